@@ -1,0 +1,35 @@
+// What each command key does: movement, search and bookmarks, write and print. A handler changes
+// the view words in the segment and names the step of the command loop to resume at.
+#pragma once
+
+#include <cstdint>
+
+#include "image/segment.h"
+#include "platform/machine.h"
+
+namespace selfview::commands {
+
+using platform::Machine;
+
+enum class ResumePoint { ColourAndRedraw, FullRedraw, StatusOnly, KeyOnly, Quit };
+
+// Movement.
+void clampTopLine(DocumentHeader& header);
+ResumePoint scrollLeft(Machine& machine);
+ResumePoint scrollRight(Machine& machine);
+ResumePoint firstPage(Machine& machine);
+ResumePoint lastPage(Machine& machine);
+ResumePoint pageUp(Machine& machine);
+ResumePoint pageDown(Machine& machine);
+ResumePoint lineDown(Machine& machine);
+ResumePoint lineUp(Machine& machine);
+
+// Search and bookmarks.
+ResumePoint find(Machine& machine);
+ResumePoint continueFind(Machine& machine);
+ResumePoint jumpToBookmark(Machine& machine, std::uint8_t bookmarkDigit);
+
+// Write and print.
+ResumePoint writeDocument(Machine& machine);
+
+}  // namespace selfview::commands

@@ -1,0 +1,72 @@
+// The 64 KB segment an image runs in, and the views of the document that live inside it.
+// Every address is a uint16_t, so no record, however broken, can point outside the segment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "image/layout.h"
+
+namespace selfview {
+
+using layout::Address;
+
+class Segment {
+public:
+    std::uint8_t byte(Address address) const { return bytes_[address]; }
+    void setByte(Address address, std::uint8_t value) { bytes_[address] = value; }
+
+    // Little-endian words; a word at FFFFh wraps to 0000h for its high byte, as on the 8086.
+    std::uint16_t word(Address address) const
+    {
+        return static_cast<std::uint16_t>(bytes_[address] | bytes_[static_cast<Address>(address + 1)] << 8);
+    }
+    void setWord(Address address, std::uint16_t value)
+    {
+        bytes_[address] = static_cast<std::uint8_t>(value);
+        bytes_[static_cast<Address>(address + 1)] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    // The bytes from `address` up to the segment's end, at most `count` of them.
+    std::span<const std::uint8_t> bytesAt(Address address, std::uint32_t count) const;
+    std::span<std::uint8_t> bytesAt(Address address, std::uint32_t count);
+
+    // The whole segment, for the emulator, which maps it as the machine's memory.
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+
+private:
+    alignas(4096) std::array<std::uint8_t, layout::kSegmentBytes> bytes_{};
+};
+
+// The six words at 09B8h. The first three are the view state and change while the viewer runs.
+class DocumentHeader {
+public:
+    explicit DocumentHeader(Segment& segment) : segment_(segment) {}
+
+    std::int16_t topLine() const { return static_cast<std::int16_t>(segment_.word(layout::kTopLine)); }
+    void setTopLine(std::int16_t value) { segment_.setWord(layout::kTopLine, static_cast<std::uint16_t>(value)); }
+    std::int16_t columnOffset() const { return static_cast<std::int16_t>(segment_.word(layout::kColumnOffset)); }
+    void setColumnOffset(std::int16_t value)
+    {
+        segment_.setWord(layout::kColumnOffset, static_cast<std::uint16_t>(value));
+    }
+    std::uint8_t drawRow() const { return segment_.byte(layout::kDrawRow); }
+    void setDrawRow(std::uint8_t row) { segment_.setWord(layout::kDrawRow, row); }
+
+    std::uint16_t textLength() const { return segment_.word(layout::kTextLength); }
+    std::uint16_t lineCount() const { return segment_.word(layout::kLineCount); }
+    Address lineTableAddress() const { return segment_.word(layout::kLineTableAddress); }
+
+    // Entry i of the LineTable: the load address of line i's first byte.
+    Address lineStart(std::uint16_t line) const
+    {
+        return segment_.word(static_cast<Address>(lineTableAddress() + 2 * line));
+    }
+
+private:
+    Segment& segment_;
+};
+
+}  // namespace selfview

@@ -1,0 +1,172 @@
+#include "platform/scan_codes.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace selfview::platform::scan {
+namespace {
+
+// Printable ASCII by the key that types it: unshifted and shifted characters side by side.
+struct KeyCap {
+    std::uint8_t scanCode;
+    char plain;
+    char shifted;
+};
+
+constexpr std::array<KeyCap, 48> kKeyCaps{{
+    {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'}, {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'}, {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'}, {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'}, {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'}, {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'}, {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x34, '.', '>'}, {0x35, '/', '?'}, {kSpace, ' ', ' '},
+}};
+
+// Keys without a character: their scan codes alone, with Ctrl and with Alt (00h where the PC
+// has no such chord). Shift leaves them as they are.
+struct NamedKey {
+    std::string_view name;
+    std::uint8_t plain;
+    std::uint8_t ctrl;
+    std::uint8_t alt;
+};
+
+constexpr std::array<NamedKey, 10> kCursorKeys{{
+    {"Home", kHome, 0x77, 0x97},
+    {"Up", kUp, 0x8D, 0x98},
+    {"PgUp", kPgUp, 0x84, 0x99},
+    {"Left", kLeft, 0x73, 0x9B},
+    {"Right", kRight, 0x74, 0x9D},
+    {"End", kEnd, 0x75, 0x9F},
+    {"Down", kDown, 0x91, 0xA0},
+    {"PgDn", kPgDn, 0x76, 0xA1},
+    {"Ins", kIns, 0x92, 0xA2},
+    {"Del", kDel, 0x93, 0xA3},
+}};
+
+std::optional<Key> functionKey(int number, Modifier modifier)
+{
+    const auto index = static_cast<std::uint8_t>(number - 1);
+    if (number >= 1 && number <= 10) {
+        switch (modifier) {
+        case Modifier::None: return Key{static_cast<std::uint8_t>(kF1 + index), 0};
+        case Modifier::Shift: return Key{static_cast<std::uint8_t>(kShiftF1 + index), 0};
+        case Modifier::Ctrl: return Key{static_cast<std::uint8_t>(kCtrlF1 + index), 0};
+        case Modifier::Alt: return Key{static_cast<std::uint8_t>(kAltF1 + index), 0};
+        }
+    }
+    if (number == 11 || number == 12) {
+        const auto offset = static_cast<std::uint8_t>(number - 11);
+        switch (modifier) {
+        case Modifier::None: return Key{static_cast<std::uint8_t>(kF11 + offset), 0};
+        case Modifier::Shift: return Key{static_cast<std::uint8_t>(kShiftF11 + offset), 0};
+        case Modifier::Ctrl: return Key{static_cast<std::uint8_t>(kCtrlF11 + offset), 0};
+        case Modifier::Alt: return Key{static_cast<std::uint8_t>(kAltF11 + offset), 0};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Key> letterOrDigitChord(char symbol, Modifier modifier)
+{
+    const auto scanCode = scanCodeOfLetterOrDigit(symbol);
+    if (scanCode == 0)
+        return std::nullopt;
+    const bool letter = std::isalpha(static_cast<unsigned char>(symbol)) != 0;
+    const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol)));
+    switch (modifier) {
+    case Modifier::None: return keyForCharacter(static_cast<std::uint8_t>(symbol));
+    case Modifier::Shift:
+        if (letter)
+            return keyForCharacter(static_cast<std::uint8_t>(upper));
+        return std::nullopt;
+    case Modifier::Ctrl:
+        if (letter)
+            return Key{scanCode, static_cast<std::uint8_t>(upper - 'A' + 1)};
+        return std::nullopt;
+    case Modifier::Alt:
+        if (letter)
+            return Key{scanCode, 0};
+        return Key{static_cast<std::uint8_t>(kAlt1 + (symbol == '0' ? 9 : symbol - '1')), 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Key keyForCharacter(std::uint8_t character)
+{
+    for (const auto& cap : kKeyCaps) {
+        if (cap.plain == static_cast<char>(character) || cap.shifted == static_cast<char>(character))
+            return {cap.scanCode, character};
+    }
+    return {0, character};
+}
+
+std::uint8_t scanCodeOfLetterOrDigit(char letterOrDigit)
+{
+    if (!std::isalnum(static_cast<unsigned char>(letterOrDigit)))
+        return 0;
+    return keyForCharacter(static_cast<std::uint8_t>(std::tolower(static_cast<unsigned char>(letterOrDigit))))
+        .scanCode;
+}
+
+std::optional<Key> keyForName(std::string_view name, Modifier modifier)
+{
+    if (name.size() == 1)
+        return letterOrDigitChord(name[0], modifier);
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int number = 0;
+        for (char digit : name.substr(1)) {
+            if (!std::isdigit(static_cast<unsigned char>(digit)))
+                return std::nullopt;
+            number = number * 10 + (digit - '0');
+        }
+        return functionKey(number, modifier);
+    }
+    for (const auto& key : kCursorKeys) {
+        if (key.name != name)
+            continue;
+        switch (modifier) {
+        case Modifier::None:
+        case Modifier::Shift: return Key{key.plain, 0};
+        case Modifier::Ctrl: return Key{key.ctrl, 0};
+        case Modifier::Alt: return Key{key.alt, 0};
+        }
+    }
+    struct CharacterKey {
+        std::string_view name;
+        std::uint8_t scanCode;
+        std::uint8_t plain;
+        std::uint8_t shift;
+        std::uint8_t ctrl;
+    };
+    static constexpr std::array<CharacterKey, 5> kCharacterKeys{{
+        {"Esc", kEsc, kCharEsc, kCharEsc, kCharEsc},
+        {"Enter", kEnter, kCharCarriageReturn, kCharCarriageReturn, 0x0A},
+        {"Backspace", kBackspace, kCharBackspace, kCharBackspace, 0x7F},
+        {"Tab", kTab, 0x09, 0x00, 0x00},
+        {"Space", kSpace, ' ', ' ', ' '},
+    }};
+    for (const auto& key : kCharacterKeys) {
+        if (key.name != name)
+            continue;
+        switch (modifier) {
+        case Modifier::None: return Key{key.scanCode, key.plain};
+        case Modifier::Shift: return Key{key.scanCode, key.shift};
+        case Modifier::Ctrl:
+            if (key.scanCode == kTab)
+                return std::nullopt;
+            return Key{key.scanCode, key.ctrl};
+        case Modifier::Alt: return Key{key.scanCode, 0};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace selfview::platform::scan

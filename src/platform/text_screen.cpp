@@ -1,0 +1,122 @@
+#include "platform/text_screen.h"
+
+namespace selfview::platform {
+namespace {
+
+constexpr std::uint8_t kBell = 0x07;
+constexpr std::uint8_t kBackspace = 0x08;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+
+bool fits(Window window)
+{
+    return window.top <= window.bottom && window.left <= window.right && window.bottom < TextScreen::kRows &&
+           window.right < TextScreen::kColumns;
+}
+
+}  // namespace
+
+void TextScreen::setCursor(std::uint8_t row, std::uint8_t column)
+{
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    ++changes_;
+}
+
+void TextScreen::writeCell(std::uint8_t character, std::uint8_t attribute)
+{
+    if (cursorRow_ >= kRows || cursorColumn_ >= kColumns)
+        return;
+    cells_[cursorRow_][cursorColumn_] = Cell{character, attribute};
+    ++changes_;
+}
+
+void TextScreen::scrollUp(std::uint8_t lines, std::uint8_t fill, Window window)
+{
+    if (!fits(window))
+        return;
+    const int height = window.bottom - window.top + 1;
+    const int shift = lines == 0 || lines >= height ? height : lines;
+    for (int row = window.top; row <= window.bottom; ++row) {
+        for (int column = window.left; column <= window.right; ++column) {
+            const int source = row + shift;
+            cells_[row][column] = source <= window.bottom ? cells_[source][column] : Cell{' ', fill};
+        }
+    }
+    ++changes_;
+}
+
+void TextScreen::scrollDown(std::uint8_t lines, std::uint8_t fill, Window window)
+{
+    if (!fits(window))
+        return;
+    const int height = window.bottom - window.top + 1;
+    const int shift = lines == 0 || lines >= height ? height : lines;
+    for (int row = window.bottom; row >= window.top; --row) {
+        for (int column = window.left; column <= window.right; ++column) {
+            const int source = row - shift;
+            cells_[row][column] = source >= window.top ? cells_[source][column] : Cell{' ', fill};
+        }
+    }
+    ++changes_;
+}
+
+void TextScreen::newLine()
+{
+    if (cursorRow_ + 1 < kRows) {
+        ++cursorRow_;
+        return;
+    }
+    // The BIOS blanks the new bottom row in the attribute of the cell the cursor was on.
+    const std::uint8_t fill = cursorColumn_ < kColumns ? cells_[kRows - 1][cursorColumn_].attribute
+                                                       : cells_[kRows - 1][kColumns - 1].attribute;
+    scrollUp(1, fill, Window{});
+    cursorRow_ = kRows - 1;
+}
+
+void TextScreen::teletype(std::uint8_t character)
+{
+    ++changes_;
+    if (cursorRow_ >= kRows)
+        cursorRow_ = kRows - 1;
+    if (cursorColumn_ >= kColumns)
+        cursorColumn_ = kColumns - 1;
+    switch (character) {
+    case kBell: return;
+    case kBackspace:
+        if (cursorColumn_ > 0)
+            --cursorColumn_;
+        return;
+    case kCarriageReturn: cursorColumn_ = 0; return;
+    case kLineFeed: newLine(); return;
+    default: break;
+    }
+    cells_[cursorRow_][cursorColumn_].character = character;
+    if (++cursorColumn_ < kColumns)
+        return;
+    cursorColumn_ = 0;
+    newLine();
+}
+
+std::array<std::uint8_t, kRawScreenBytes> TextScreen::raw() const
+{
+    std::array<std::uint8_t, kRawScreenBytes> bytes{};
+    std::size_t at = 0;
+    for (const auto& row : cells_) {
+        for (const auto& cell : row) {
+            bytes[at++] = cell.character;
+            bytes[at++] = cell.attribute;
+        }
+    }
+    return bytes;
+}
+
+std::string TextScreen::rowBytes(int row) const
+{
+    std::string text;
+    for (const auto& cell : cells_[row])
+        text.push_back(static_cast<char>(cell.character));
+    return text;
+}
+
+}  // namespace selfview::platform
