@@ -1,0 +1,45 @@
+// The viewer itself: start-up, then the one command loop. A key's scan code selects a position
+// in the image's KeyTable, the CommandTable holds one handler per position, and each handler
+// names the loop step to resume at.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "commands/commands.h"
+#include "image/layout.h"
+#include "platform/machine.h"
+
+namespace selfview::app {
+
+using commands::ResumePoint;
+using platform::Machine;
+
+// Position 12 serves F1..F10; every other handler ignores the digit.
+using CommandHandler = ResumePoint (*)(Machine& machine, std::uint8_t bookmarkDigit);
+using CommandTable = std::array<CommandHandler, layout::kCommandCount>;
+
+inline constexpr std::uint8_t kQuitPosition = 4;  // Esc
+
+struct CommandKey {
+    std::uint8_t position = kQuitPosition;
+    std::uint8_t bookmarkDigit = 0;  // "1".."9", "0" for position 12
+    friend bool operator==(const CommandKey&, const CommandKey&) = default;
+};
+
+// Waits for a key that selects a command; other keys are consumed without drawing anything.
+// When the input has ended, the reader can press nothing more, so that counts as Esc.
+CommandKey readCommandKey(Machine& machine);
+
+ResumePoint quit(Machine& machine);
+
+// The 13 handlers in KeyTable order, the same order as the DOS viewer's table.
+const CommandTable& standardCommandTable();
+
+// The loop, entered at `resume`, until a handler returns Quit.
+void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint resume);
+
+// Start-up and the loop until Esc. The screen stays as last drawn.
+void runViewer(Machine& machine);
+
+}  // namespace selfview::app
