@@ -1,0 +1,334 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+extern char** environ;
+
+namespace selfview::platform {
+namespace {
+
+constexpr std::uint8_t kAccessRead = 0x00;
+constexpr std::uint8_t kAccessWrite = 0x01;
+constexpr std::uint8_t kAccessReadWrite = 0x02;
+
+bool sameDeviceName(std::string_view typed, std::string_view device)
+{
+    if (typed.size() != device.size())
+        return false;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        char c = typed[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != device[i])
+            return false;
+    }
+    return true;
+}
+
+// Writes all of `bytes`, or stops at the first error; gives the count written and the error.
+std::pair<std::size_t, int> writeAll(int descriptor, std::span<const std::uint8_t> bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return {written, errno};
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return {written, 0};
+}
+
+DosResult failure(DosError error) { return DosResult{0, error}; }
+
+}  // namespace
+
+std::vector<std::string> splitCommand(std::string_view command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : command) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(std::exchange(word, {}));
+            continue;
+        }
+        word += c;
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+PrinterCommands printerCommandsFromEnvironment()
+{
+    PrinterCommands commands;
+    for (auto [variable, command] : {std::pair{"SELFVIEW_LPT1", &commands.lpt1}, std::pair{"SELFVIEW_LPT2", &commands.lpt2}}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr)
+            continue;
+        auto words = splitCommand(value);
+        if (!words.empty())
+            *command = std::move(words);
+    }
+    return commands;
+}
+
+HostFiles::HostFiles(std::filesystem::path folder, PrinterCommands printers)
+    : folder_(std::move(folder)), printers_(std::move(printers))
+{
+}
+
+HostFiles::~HostFiles()
+{
+    // A print job that was never closed is dropped, as a program that ends without closing its
+    // printer handle prints nothing more.
+    for (auto& [handle, file] : open_) {
+        if (file.descriptor >= 0)
+            ::close(file.descriptor);
+    }
+}
+
+HostFiles::Device HostFiles::deviceNamed(std::string_view name)
+{
+    if (!name.empty() && name.back() == ':')
+        name.remove_suffix(1);
+    if (sameDeviceName(name, "LPT1") || sameDeviceName(name, "PRN"))
+        return Device::Printer1;
+    if (sameDeviceName(name, "LPT2"))
+        return Device::Printer2;
+    // CON would be the viewer's own screen, which the next redraw covers at once: nothing is lost
+    // by swallowing the bytes, and the terminal is spared a document's control codes.
+    if (sameDeviceName(name, "NUL") || sameDeviceName(name, "CON"))
+        return Device::Discard;
+    // The other DOS devices have nothing behind them here. Refusing them beats leaving a host
+    // file called COM1 that the reader never meant to make.
+    for (std::string_view missing : {"AUX", "LPT3", "COM1", "COM2", "COM3", "COM4", "CLOCK$"}) {
+        if (sameDeviceName(name, missing))
+            return Device::Missing;
+    }
+    return Device::None;
+}
+
+std::filesystem::path HostFiles::pathOf(std::string_view name) const { return folder_ / std::string(name); }
+
+DosError HostFiles::errorFor(int error, std::string_view name) const
+{
+    switch (error) {
+    case ENOENT: {
+        // DOS tells a missing file from a missing folder; the host only says ENOENT.
+        auto parent = pathOf(name).parent_path();
+        std::error_code ignored;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ignored))
+            return DosError::PathNotFound;
+        return DosError::FileNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return DosError::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+        return DosError::AccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return DosError::TooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+        return DosError::WriteFault;
+    default:
+        return DosError::GeneralFailure;
+    }
+}
+
+DosResult HostFiles::addHandle(OpenFile file)
+{
+    for (DosHandle handle = kFirstHandle; handle < kHandleLimit; ++handle) {
+        if (open_.contains(handle))
+            continue;
+        open_.emplace(handle, std::move(file));
+        return DosResult{handle, DosError::None};
+    }
+    if (file.descriptor >= 0)
+        ::close(file.descriptor);
+    return failure(DosError::TooManyOpenFiles);
+}
+
+DosResult HostFiles::openDevice(Device device)
+{
+    if (device == Device::Missing)
+        return failure(DosError::AccessDenied);
+    return addHandle(OpenFile{-1, device, {}});
+}
+
+DosResult HostFiles::openPath(std::string_view name, int flags)
+{
+    if (name.empty())
+        return failure(DosError::PathNotFound);
+    const int descriptor = ::open(pathOf(name).c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return failure(errorFor(errno, name));
+    return addHandle(OpenFile{descriptor, Device::None, {}});
+}
+
+DosResult HostFiles::create(std::string_view name)
+{
+    if (auto device = deviceNamed(name); device != Device::None)
+        return openDevice(device);
+    return openPath(name, O_CREAT | O_TRUNC | O_WRONLY);
+}
+
+DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
+{
+    int flags = 0;
+    switch (accessMode & 0x07) {
+    case kAccessRead:
+        flags = O_RDONLY;
+        break;
+    case kAccessWrite:
+        flags = O_WRONLY;
+        break;
+    case kAccessReadWrite:
+        flags = O_RDWR;
+        break;
+    default:
+        return failure(DosError::InvalidAccessCode);
+    }
+    if (auto device = deviceNamed(name); device != Device::None)
+        return openDevice(device);
+    return openPath(name, flags);
+}
+
+DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes)
+{
+    auto found = open_.find(handle);
+    if (found == open_.end())
+        return failure(DosError::InvalidHandle);
+    OpenFile& file = found->second;
+    const auto count = static_cast<std::uint16_t>(bytes.size());
+    switch (file.device) {
+    case Device::Printer1:
+    case Device::Printer2:
+        file.printed.insert(file.printed.end(), bytes.begin(), bytes.end());
+        return DosResult{count, DosError::None};
+    case Device::Discard:
+    case Device::Missing:
+        return DosResult{count, DosError::None};
+    case Device::None:
+        break;
+    }
+
+    if (bytes.empty()) {
+        // DOS cuts a file off where a write of no bytes happens; a device or pipe has no end to cut.
+        struct stat status {};
+        if (::fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            return DosResult{0, DosError::None};
+        const off_t position = ::lseek(file.descriptor, 0, SEEK_CUR);
+        if (position < 0 || ::ftruncate(file.descriptor, position) != 0)
+            return failure(errorFor(errno, {}));
+        return DosResult{0, DosError::None};
+    }
+
+    auto [written, error] = writeAll(file.descriptor, bytes);
+    if (error == 0)
+        return DosResult{count, DosError::None};
+    // A full disk is no error to DOS: the write just comes back short.
+    if (error == ENOSPC || error == EDQUOT)
+        return DosResult{static_cast<std::uint16_t>(written), DosError::None};
+    return failure(errorFor(error, {}));
+}
+
+DosResult HostFiles::print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const
+{
+    if (command.empty())
+        return failure(DosError::GeneralFailure);
+
+    // The job goes through an anonymous file rather than a pipe, so a command that exits without
+    // reading cannot stall us or kill us with SIGPIPE.
+    const int job = ::memfd_create("selfview-print", MFD_CLOEXEC);
+    if (job < 0)
+        return failure(DosError::GeneralFailure);
+    if (writeAll(job, bytes).second != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
+        ::close(job);
+        return failure(DosError::GeneralFailure);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, job, STDIN_FILENO);
+    // What the command says (lp reports its request id) would land in the middle of the screen.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(job);
+    if (spawned != 0)
+        return failure(DosError::GeneralFailure);
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return failure(DosError::GeneralFailure);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return failure(DosError::GeneralFailure);
+    return DosResult{0, DosError::None};
+}
+
+DosResult HostFiles::close(DosHandle handle)
+{
+    auto found = open_.find(handle);
+    if (found == open_.end())
+        return failure(DosError::InvalidHandle);
+    OpenFile file = std::move(found->second);
+    open_.erase(found);
+    switch (file.device) {
+    case Device::Printer1:
+        return print(printers_.lpt1, file.printed);
+    case Device::Printer2:
+        return print(printers_.lpt2, file.printed);
+    case Device::Discard:
+    case Device::Missing:
+        return DosResult{0, DosError::None};
+    case Device::None:
+        break;
+    }
+    if (::close(file.descriptor) != 0 && errno != EINTR)
+        return failure(errorFor(errno, {}));
+    return DosResult{0, DosError::None};
+}
+
+DosResult HostFiles::remove(std::string_view name)
+{
+    // A device is never a file to delete, even when the folder holds a file of that name.
+    if (deviceNamed(name) != Device::None)
+        return failure(DosError::AccessDenied);
+    if (name.empty())
+        return failure(DosError::PathNotFound);
+    if (::unlink(pathOf(name).c_str()) != 0)
+        return failure(errorFor(errno, name));
+    return DosResult{0, DosError::None};
+}
+
+}  // namespace selfview::platform
