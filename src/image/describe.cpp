@@ -1,0 +1,170 @@
+#include "image/describe.h"
+
+#include <algorithm>
+
+#include "image/cp437.h"
+#include "image/image_file.h"
+#include "image/markup_reader.h"
+#include "image/report_format.h"
+
+namespace selfview {
+namespace {
+
+using report::decimal;
+using report::hexWord;
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+
+bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
+
+std::uint16_t fileWord(std::span<const std::uint8_t> file, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
+}
+
+struct LineFacts {
+    std::uint16_t longestLine = 0;
+    std::uint32_t longestBytes = 0;
+    std::uint16_t widestLine = 0;
+    std::uint32_t widestCells = 0;
+};
+
+LineFacts lineFacts(const Segment& segment)
+{
+    LineFacts facts;
+    const std::uint16_t lineCount = segment.word(layout::kLineCount);
+    const Address table = segment.word(layout::kLineTableAddress);
+    for (std::uint16_t line = 0; line + 1 < lineCount; ++line) {
+        const Address start = segment.word(static_cast<Address>(table + 2 * line));
+        MarkupReader reader;
+        std::uint32_t bytes = 0;
+        for (Address at = start; bytes < layout::kSegmentBytes && !endsLine(segment.byte(at)); ++at, ++bytes)
+            (void)reader.read(segment.byte(at));
+        const std::uint32_t cells = reader.cells();
+        if (bytes > facts.longestBytes)
+            facts.longestLine = line, facts.longestBytes = bytes;
+        if (cells > facts.widestCells)
+            facts.widestLine = line, facts.widestCells = cells;
+    }
+    return facts;
+}
+
+std::string titleText(const Segment& segment)
+{
+    std::string title;
+    for (Address at = layout::kTitleRow; at < layout::kTitleRow + layout::kScreenColumns; ++at)
+        cp437::appendUtf8(title, cp437::glyphOf(segment.byte(at)));
+    const auto first = title.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
+void describeHeaders(std::string& out, std::span<const std::uint8_t> file, const Segment& segment)
+{
+    out += "MZ header: last page " + hexWord(fileWord(file, 0x02)) + ", pages " + hexWord(fileWord(file, 0x04)) +
+           ", minimum extra paragraphs " + hexWord(fileWord(file, 0x0A)) + ", SS:SP " + hexWord(fileWord(file, 0x0E)) +
+           ":" + hexWord(fileWord(file, 0x10)) + ", CS:IP " + hexWord(fileWord(file, 0x16)) + ":" +
+           hexWord(fileWord(file, 0x14)) + "\n";
+    const std::uint16_t textLength = segment.word(layout::kTextLength);
+    out += "DocumentHeader at " + hexWord(layout::kDocumentHeader) + ": topLine " +
+           std::to_string(static_cast<std::int16_t>(segment.word(layout::kTopLine))) + ", columnOffset " +
+           std::to_string(static_cast<std::int16_t>(segment.word(layout::kColumnOffset))) + ", drawRow " +
+           decimal(segment.word(layout::kDrawRow)) + ", textLength " + decimal(textLength) + " (" +
+           hexWord(textLength) + "), lineCount " + decimal(segment.word(layout::kLineCount)) +
+           ", lineTableAddress " + hexWord(segment.word(layout::kLineTableAddress)) + "\n";
+    out += "Title row: \"" + titleText(segment) + "\"\n";
+}
+
+void describeDocument(std::string& out, const Segment& segment)
+{
+    const std::uint32_t textLength = segment.word(layout::kTextLength);
+    const std::uint32_t lineCount = segment.word(layout::kLineCount);
+    const std::uint32_t table = segment.word(layout::kLineTableAddress);
+    const std::uint32_t tableEnd = table + 2 * lineCount;
+    out += "Text: " + decimal(textLength) + " bytes at " + hexWord(layout::kText) + "-" +
+           hexWord(layout::kText + textLength - 1) + ", " + decimal(lineCount - 1) + " lines\n";
+    if (lineCount > 1) {
+        const LineFacts facts = lineFacts(segment);
+        out += "Longest line: line " + decimal(facts.longestLine + 1u) + ", " + decimal(facts.longestBytes) +
+               " stored bytes; widest: line " + decimal(facts.widestLine + 1u) + ", " + decimal(facts.widestCells) +
+               " visible characters (the window shows 80)\n";
+    }
+    out += "LineTable: " + decimal(lineCount) + " entries at " + hexWord(table) + "-" + hexWord(tableEnd - 1) +
+           "; " + decimal(layout::kStackTop - tableEnd) + " bytes left below the stack top FFFEh\n";
+
+    const auto bookmarks = findBookmarks(segment);
+    if (bookmarks.empty()) {
+        out += "Bookmarks: none\n";
+        return;
+    }
+    out += "Bookmarks (line as Row shows it; column as Col shows after the jump: the stored byte position of "
+           "the tilde + 1, markup counted):\n";
+    for (const auto& bookmark : bookmarks) {
+        const int key = bookmark.digit == '0' ? 10 : bookmark.digit - '0';
+        out += "  F" + std::to_string(key) + (key < 10 ? " " : "") + " ~#" + static_cast<char>(bookmark.digit) +
+               " line " + decimal(bookmark.line + 1u) + ", column " + decimal(bookmark.tildePosition + 1) + "\n";
+    }
+}
+
+}  // namespace
+
+std::vector<Bookmark> findBookmarks(const Segment& segment)
+{
+    enum class State { Text, AfterTilde, AfterMarkerStart };
+    std::vector<Bookmark> bookmarks;
+    const std::uint16_t lineCount = segment.word(layout::kLineCount);
+    const Address table = segment.word(layout::kLineTableAddress);
+    for (std::uint16_t line = 0; line + 1 < lineCount; ++line) {
+        const Address start = segment.word(static_cast<Address>(table + 2 * line));
+        State state = State::Text;
+        for (std::uint32_t position = 0; position < layout::kSegmentBytes; ++position) {
+            const std::uint8_t byte = segment.byte(static_cast<Address>(start + position));
+            if (endsLine(byte))
+                break;
+            switch (state) {
+            case State::Text:
+                if (byte == '~')
+                    state = State::AfterTilde;
+                break;
+            case State::AfterTilde:
+                state = byte == '#' ? State::AfterMarkerStart : State::Text;
+                break;
+            case State::AfterMarkerStart:
+                // A tilde here opens a fresh escape, as in the jump's own scan.
+                state = byte == '~' ? State::AfterTilde : State::Text;
+                if (byte >= '0' && byte <= '9')
+                    bookmarks.push_back({byte, line, position - 2});
+                break;
+            }
+        }
+    }
+    return bookmarks;
+}
+
+std::string describeImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
+{
+    const auto problems = checkImage(fileBytes);
+    const bool viewable = !hasFatalProblem(problems);
+    std::string out = std::string(fileName) + ": " + decimal(fileBytes.size()) + " bytes\n";
+    if (fileBytes.size() >= layout::fileOffset(layout::kText)) {
+        const auto segment = segmentFromFile(fileBytes);
+        describeHeaders(out, fileBytes, *segment);
+        // Lines and bookmarks only mean something once the table has been found sound.
+        if (viewable)
+            describeDocument(out, *segment);
+    }
+    if (problems.empty()) {
+        out += "Problems: none\n";
+    } else {
+        out += "Problems:\n";
+        for (const auto& problem : problems)
+            out += std::string(problem.severity == ImageProblem::Severity::Fatal ? "  error: " : "  warning: ") +
+                   problem.message + "\n";
+    }
+    out += viewable ? "Viewable: yes\n" : "Viewable: no\n";
+    return out;
+}
+
+}  // namespace selfview

@@ -1,0 +1,81 @@
+#include "image/extract.h"
+
+#include "image/cp437.h"
+#include "image/markup_reader.h"
+
+namespace selfview {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+std::string storedText(const Segment& segment)
+{
+    const auto bytes = segment.bytesAt(layout::kText, segment.word(layout::kTextLength));
+    return {bytes.begin(), bytes.end()};
+}
+
+// Each byte as the glyph the screen shows, except the CR LF line ends, which become LF, and the
+// final 1Ah, which the maker adds again. NUL gets a visible symbol so it survives an editor.
+std::string sourceText(const Segment& segment)
+{
+    const std::string stored = storedText(segment);
+    std::size_t length = stored.size();
+    const bool endsAfterLine = length == 1 || (length >= 3 && stored.compare(length - 3, 2, "\r\n") == 0);
+    if (length > 0 && static_cast<std::uint8_t>(stored[length - 1]) == kCtrlZ && endsAfterLine)
+        --length;
+    std::string out;
+    out.reserve(length + length / 2);
+    for (std::size_t at = 0; at < length; ++at) {
+        const auto byte = static_cast<std::uint8_t>(stored[at]);
+        if (byte == kCarriageReturn && at + 1 < length && static_cast<std::uint8_t>(stored[at + 1]) == kLineFeed) {
+            out.push_back('\n');
+            ++at;
+            continue;
+        }
+        cp437::appendUtf8(out, byte == 0 ? cp437::kNulSymbol : cp437::glyphOf(byte));
+    }
+    return out;
+}
+
+// Every text line from its LineTable entry, read as the line drawer reads it but without the
+// 80-cell cut.
+std::string plainText(const Segment& segment)
+{
+    std::string out;
+    const std::uint16_t lineCount = segment.word(layout::kLineCount);
+    const Address tableAddress = segment.word(layout::kLineTableAddress);
+    for (std::uint32_t line = 0; line + 1 < lineCount; ++line) {
+        MarkupReader reader;
+        auto append = [&out](const MarkupStep& step) {
+            for (std::uint8_t k = 0; k < step.shownCount; ++k)
+                cp437::appendUtf8(out, cp437::glyphOf(step.shown[k]));
+        };
+        Address at = segment.word(static_cast<Address>(tableAddress + 2 * line));
+        // A line never runs further than the segment is long, whatever the table says.
+        for (std::uint32_t read = 0; read < layout::kSegmentBytes; ++read, ++at) {
+            const std::uint8_t byte = segment.byte(at);
+            if (byte == kCarriageReturn || byte == kLineFeed)
+                break;
+            append(reader.read(byte));
+        }
+        append(reader.endLine());
+        out.push_back('\n');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string extractText(const Segment& segment, TextFormat format)
+{
+    switch (format) {
+    case TextFormat::Stored: return storedText(segment);
+    case TextFormat::Source: return sourceText(segment);
+    case TextFormat::Plain: return plainText(segment);
+    }
+    return {};
+}
+
+}  // namespace selfview

@@ -1,0 +1,340 @@
+#include "image/image_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image/image_layout.h"
+#include "image/report_format.h"
+
+namespace selfview {
+namespace {
+
+using report::decimal;
+using report::hexByte;
+using report::hexWord;
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint8_t kCallNear = 0xE8;
+constexpr std::uint8_t kInt = 0xCD;
+constexpr std::uint8_t kProgramEndInterrupt = 0x20;
+
+// A broken table can be wrong at every entry; beyond this many we only count.
+constexpr int kTableProblemsListed = 8;
+
+struct MzField {
+    std::uint32_t offset;
+    const char* name;
+    bool sizeField;  // follows from the file size
+};
+
+// The fields DOS uses to load and start the image; the checksum and the relocation table's
+// offset are not read for a file without relocations.
+constexpr MzField kMzFields[] = {
+    {0x02, "bytes in the last page", true},  {0x04, "512-byte pages", true},
+    {0x06, "relocation entries", false},     {0x08, "header paragraphs", false},
+    {0x0A, "minimum extra paragraphs", true}, {0x0C, "maximum extra paragraphs", false},
+    {0x0E, "initial SS", false},             {0x10, "initial SP", false},
+    {0x14, "initial IP", false},             {0x16, "initial CS", false},
+};
+
+class Checker {
+public:
+    Checker(std::span<const std::uint8_t> file) : file_(file), segment_(segmentFromFile(file)) {}
+
+    std::vector<ImageProblem> run()
+    {
+        checkSignature();
+        if (file_.size() < layout::fileOffset(layout::kText)) {
+            fatal("the file holds " + decimal(file_.size()) + " bytes, too few for the fixed zones (" +
+                  decimal(layout::fileOffset(layout::kText)) + " bytes up to the text)");
+            return finish();
+        }
+        if (file_.size() > kMaxImageFileBytes)
+            fatal("the file holds " + decimal(file_.size()) + " bytes; an image loaded at 0100h fits at most " +
+                  decimal(kMaxImageFileBytes));
+        checkMzHeader();
+        checkFixedZones();
+        if (checkDocumentHeader())
+            checkLineTable();
+        return finish();
+    }
+
+private:
+    void fatal(std::string message) { fatal_.push_back({ImageProblem::Severity::Fatal, std::move(message)}); }
+    void warn(std::string message) { warnings_.push_back({ImageProblem::Severity::Warning, std::move(message)}); }
+
+    std::vector<ImageProblem> finish()
+    {
+        std::vector<ImageProblem> problems = std::move(fatal_);
+        problems.insert(problems.end(), warnings_.begin(), warnings_.end());
+        return problems;
+    }
+
+    std::uint16_t fileWord(std::uint32_t offset) const
+    {
+        return static_cast<std::uint16_t>(file_[offset] | file_[offset + 1] << 8);
+    }
+
+    // The load address just past the last byte the file puts into the segment.
+    std::uint32_t fileEnd() const
+    {
+        const std::size_t loaded = std::min(file_.size(), kMaxImageFileBytes);
+        return layout::kLoadAddress + static_cast<std::uint32_t>(loaded - layout::kMzHeaderBytes);
+    }
+
+    void checkSignature()
+    {
+        if (file_.size() >= 2 && file_[0] == 'M' && file_[1] == 'Z')
+            return;
+        if (file_.size() < 2) {
+            fatal("no \"MZ\" signature: the file holds " + decimal(file_.size()) + " bytes");
+            return;
+        }
+        fatal("no \"MZ\" signature at file offset 0 (found " + hexByte(file_[0]) + " " + hexByte(file_[1]) + ")");
+    }
+
+    void checkMzHeader()
+    {
+        const auto expected = mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
+        std::string sizeFields;
+        for (const auto& field : kMzFields) {
+            const std::uint16_t found = fileWord(field.offset);
+            const auto wanted = static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
+            if (found == wanted)
+                continue;
+            const std::string detail = std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
+            if (field.sizeField) {
+                sizeFields += (sizeFields.empty() ? "" : ", ") + detail;
+                continue;
+            }
+            warn("MZ header: " + detail + "; DOS would not load or start the viewer as built");
+        }
+        if (!sizeFields.empty())
+            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes (" + sizeFields +
+                 "); the host viewer does not need them");
+        for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
+            if (file_[offset] == kCtrlZ) {
+                warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
+                     "; a TYPE listing of the file stops there, before the banner");
+                break;
+            }
+        }
+    }
+
+    void checkFixedZones()
+    {
+        const Segment& s = *segment_;
+        const auto mainDisplacement = static_cast<std::uint16_t>(layout::kCodeZone - layout::kEntryEnd);
+        if (s.byte(layout::kEntryCall) != kCallNear || s.word(layout::kEntryCall + 1) != mainDisplacement ||
+            s.byte(layout::kEntryEnd) != kInt || s.byte(layout::kEntryEnd + 1) != kProgramEndInterrupt)
+            warn("the entry stub at 0100h is not a call to " + hexWord(layout::kCodeZone) +
+                 " and INT 20h; the image would not run under DOS");
+        if (s.byte(layout::kBannerEnd) != kCtrlZ)
+            warn("the byte after the banner (" + hexWord(layout::kBannerEnd) + ") is " +
+                 hexByte(s.byte(layout::kBannerEnd)) + ", not 1Ah; a TYPE listing would run on into the code");
+        // DOS line input trusts the capacity byte; a larger one lets typing run over the records after it.
+        checkCapacity("fileNameBuffer", layout::kFileNameBuffer);
+        checkCapacity("searchBuffer", layout::kSearchBuffer);
+        const auto columnOffset = static_cast<std::int16_t>(s.word(layout::kColumnOffset));
+        if (columnOffset != 0)
+            warn("columnOffset is stored as " + std::to_string(columnOffset) +
+                 ", not 0; the view starts that many bytes into every line");
+    }
+
+    void checkCapacity(const char* name, Address address)
+    {
+        const std::uint8_t capacity = segment_->byte(address);
+        if (capacity != layout::kLineInputCapacity)
+            fatal(std::string(name) + " capacity byte (" + hexWord(address) + ") is " + hexByte(capacity) +
+                  ", not 40h");
+    }
+
+    // The three document words; true when the LineTable can be walked.
+    bool checkDocumentHeader()
+    {
+        const Segment& s = *segment_;
+        const std::uint32_t textLength = s.word(layout::kTextLength);
+        const std::uint32_t lineCount = s.word(layout::kLineCount);
+        const std::uint32_t tableAddress = s.word(layout::kLineTableAddress);
+        const std::uint32_t textEnd = layout::kText + textLength;
+        const std::uint32_t end = fileEnd();
+        bool sound = true;
+        if (textLength == 0) {
+            fatal("textLength is 0; a text holds at least its final 1Ah");
+            sound = false;
+        } else if (textEnd > end) {
+            fatal("textLength " + decimal(textLength) + " runs past the end of the file (text would end at " +
+                  hexWord(textEnd) + ", the file's image ends at " + hexWord(end) + ")");
+            sound = false;
+        }
+        if (tableAddress != textEnd) {
+            fatal("lineTableAddress is " + hexWord(tableAddress) + ", not 09C4h + textLength = " + hexWord(textEnd));
+            sound = false;
+        }
+        if (lineCount == 0) {
+            fatal("lineCount is 0; the LineTable holds at least the end entry");
+            return false;
+        }
+        const std::uint32_t tableEnd = tableAddress + 2 * lineCount;
+        if (tableEnd > end) {
+            fatal("the LineTable (lineCount " + decimal(lineCount) + " from " + hexWord(tableAddress) +
+                  ") runs past the end of the file (table ends at " + hexWord(tableEnd) + ", the image at " +
+                  hexWord(end) + ")");
+            sound = false;
+        }
+        if (tableEnd > layout::kStackTop) {
+            fatal("the LineTable (lineCount " + decimal(lineCount) + " from " + hexWord(tableAddress) +
+                  ") runs past the stack top FFFEh (table ends at " + hexWord(tableEnd) + ")");
+            sound = false;
+        }
+        if (sound && tableEnd < end)
+            warn(decimal(end - tableEnd) + " bytes follow the LineTable (from " + hexWord(tableEnd) +
+                 "); the viewers ignore them");
+        return sound;
+    }
+
+    void tableProblem(std::string message)
+    {
+        if (++tableProblems_ <= kTableProblemsListed)
+            fatal(std::move(message));
+    }
+
+    // The line before `next` (1-based number `line`) must hold no CR or LF but its terminator.
+    void checkLineBytes(std::uint32_t line, Address start, Address next)
+    {
+        for (std::uint32_t at = start; at + 2 < next; ++at) {
+            const std::uint8_t byte = segment_->byte(static_cast<Address>(at));
+            if (byte != kCarriageReturn && byte != kLineFeed)
+                continue;
+            tableProblem("line " + decimal(line) + " holds a lone " + (byte == kCarriageReturn ? "CR" : "LF") +
+                         " at byte " + decimal(at - start + 1) + " (" + hexWord(at) +
+                         "); a line may hold no CR or LF but its CR LF ending");
+            return;
+        }
+    }
+
+    void checkLineTable()
+    {
+        const DocumentHeader header(*segment_);
+        const std::uint16_t lineCount = header.lineCount();
+        const std::uint32_t textEnd = layout::kText + header.textLength();
+        if (header.lineStart(0) != layout::kText) {
+            tableProblem("LineTable entry 0 is " + hexWord(header.lineStart(0)) + ", not 09C4h");
+            return;
+        }
+        bool entriesSound = true;
+        for (std::uint32_t i = 1; i < lineCount; ++i) {
+            const Address previous = header.lineStart(static_cast<std::uint16_t>(i - 1));
+            const Address entry = header.lineStart(static_cast<std::uint16_t>(i));
+            const std::string name = "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")";
+            if (entry <= previous) {
+                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
+                entriesSound = false;
+            } else if (entry > textEnd) {
+                tableProblem(name + " lies past the text's end at " + hexWord(textEnd));
+                entriesSound = false;
+            } else if (entry < layout::kText + 2 || segment_->byte(static_cast<Address>(entry - 2)) != kCarriageReturn ||
+                       segment_->byte(static_cast<Address>(entry - 1)) != kLineFeed) {
+                tableProblem(name + " is not the address just after a CR LF");
+                entriesSound = false;
+            } else {
+                checkLineBytes(i, previous, entry);
+            }
+        }
+        if (tableProblems_ > kTableProblemsListed)
+            fatal("and " + decimal(tableProblems_ - kTableProblemsListed) + " more LineTable problems");
+        if (entriesSound)
+            checkTextEnd(header.lineStart(static_cast<std::uint16_t>(lineCount - 1)), textEnd);
+    }
+
+    // What lies between the end entry and the text's end: normally exactly the 1Ah.
+    void checkTextEnd(Address endEntry, std::uint32_t textEnd)
+    {
+        if (endEntry == textEnd) {
+            warn("the text ends without a 1Ah after its last CR LF (the end entry " + hexWord(endEntry) +
+                 " is the text's end); the viewers show it, a TYPE of written text would not stop");
+            return;
+        }
+        const std::uint8_t atEnd = segment_->byte(endEntry);
+        if (atEnd != kCtrlZ) {
+            fatal("the byte at the end entry (" + hexWord(endEntry) + ") is " + hexByte(atEnd) +
+                  ", not 1Ah; the text after the last CR LF belongs to no line");
+            return;
+        }
+        if (endEntry + 1u < textEnd)
+            warn("textLength counts " + decimal(textEnd - endEntry - 1) + " bytes after the final 1Ah at " +
+                 hexWord(endEntry) + "; they are never shown, but the write command writes them");
+    }
+
+    std::span<const std::uint8_t> file_;
+    std::unique_ptr<Segment> segment_;
+    std::vector<ImageProblem> fatal_;
+    std::vector<ImageProblem> warnings_;
+    int tableProblems_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Segment> segmentFromFile(std::span<const std::uint8_t> fileBytes)
+{
+    auto segment = std::make_unique<Segment>();
+    if (fileBytes.size() <= layout::kMzHeaderBytes)
+        return segment;
+    const auto image = fileBytes.subspan(layout::kMzHeaderBytes);
+    const auto room = segment->bytesAt(layout::kLoadAddress, image.size());
+    std::copy_n(image.begin(), room.size(), room.begin());
+    return segment;
+}
+
+bool hasFatalProblem(const std::vector<ImageProblem>& problems)
+{
+    return std::ranges::any_of(problems, [](const ImageProblem& problem) {
+        return problem.severity == ImageProblem::Severity::Fatal;
+    });
+}
+
+std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes) { return Checker(fileBytes).run(); }
+
+Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
+{
+    auto problems = checkImage(fileBytes);
+    if (hasFatalProblem(problems)) {
+        const auto fatalCount = std::ranges::count_if(problems, [](const ImageProblem& problem) {
+            return problem.severity == ImageProblem::Severity::Fatal;
+        });
+        std::string message = std::string(fileName) + ": not a viewable document image: " + problems.front().message;
+        if (fatalCount > 1)
+            message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
+        message += "; make the image again with selfview make";
+        return Error{message};
+    }
+    LoadedImage loaded{segmentFromFile(fileBytes), fileBytes.size(), std::move(problems)};
+    return loaded;
+}
+
+Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path)
+{
+    const bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    const std::string shownName = standardInput ? "standard input" : path;
+    if (file == nullptr)
+        return Error{shownName + ": cannot open: " + std::strerror(errno)};
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    if (!standardInput)
+        std::fclose(file);
+    if (failed)
+        return Error{shownName + ": cannot read: " + std::strerror(readError)};
+    return bytes;
+}
+
+}  // namespace selfview

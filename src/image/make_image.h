@@ -1,0 +1,43 @@
+// Making a document image from a text file: the source decoded to code page 437 bytes, tabs
+// expanded, CR LF line ends, the final 1Ah, then the whole layout and its MZ header.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/fixed_data.h"
+#include "image/result.h"
+
+namespace selfview {
+
+enum class SourceEncoding { Utf8, Cp437 };
+
+struct MakeOptions {
+    std::string title{fixed::kDefaultTitlePhrase};  // UTF-8
+    SourceEncoding encoding = SourceEncoding::Utf8;
+    int tabStop = 8;  // 0 keeps TAB bytes
+    std::string sourceName = "-";
+};
+
+struct MadeImage {
+    std::vector<std::uint8_t> fileBytes;
+    std::vector<std::string> warnings;  // "SOURCE:LINE:COL: ..." or "SOURCE: ..."
+};
+
+inline constexpr int kMaxTabStop = 255;
+
+// `codeZone` is the DOS viewer's code, the same in every image.
+Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOptions& options,
+                            std::span<const std::uint8_t> codeZone);
+
+// The text zone alone, as makeImage stores it: CR LF lines and the final 1Ah.
+struct StoredText {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t lineCount = 0;  // text lines, without the end entry
+    std::vector<std::string> warnings;
+};
+Result<StoredText> storedTextFromSource(std::span<const std::uint8_t> source, const MakeOptions& options);
+
+}  // namespace selfview
