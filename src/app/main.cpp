@@ -1,7 +1,51 @@
+// selfview: parse the command line, load the image, pick the backend, run the viewer.
+#include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
-int main()
+#include "app/cli.h"
+#include "app/shot.h"
+#include "app/viewer.h"
+#include "platform/host_files.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+using namespace selfview;
+
+int viewInTerminal(Segment& segment)
 {
-    std::cerr << "selfview: not built yet\n";
-    return 1;
+    platform::TextScreen screen;
+    auto terminal = platform::terminal::Terminal::open(screen);
+    if (!terminal)
+        return app::reportFailure(terminal.error(), std::cerr);
+    platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
+    platform::Machine machine{segment, screen, (*terminal)->keyboard(), files};
+    app::runViewer(machine);
+    if ((*terminal)->stoppedBySignal()) {
+        (*terminal)->close({});
+        return app::kExitFailure;
+    }
+    // DOS leaves the last screen standing when the program ends; so do we, above the prompt.
+    (*terminal)->close(app::renderScreen(screen, app::ShotFormat::Ansi));
+    return app::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto parsed = app::parseCommandLine(argc, argv, std::cout, std::cerr);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const auto& commandLine = std::get<app::CommandLine>(parsed);
+    if (commandLine.verb != app::Verb::View)
+        return app::runTool(commandLine, std::cerr);
+
+    auto image = app::loadImageToView(commandLine, std::cerr);
+    if (!image)
+        return app::reportFailure(image.error(), std::cerr);
+    if (isatty(STDOUT_FILENO) == 0)
+        return app::writePlainText(*image, std::cerr);
+    return viewInTerminal(*image->segment);
 }

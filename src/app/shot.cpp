@@ -1,0 +1,168 @@
+#include "app/shot.h"
+
+#include <array>
+
+#include "app/viewer.h"
+#include "image/cp437.h"
+#include "platform/pc_colours.h"
+#include "platform/key_script.h"
+
+namespace selfview::app {
+namespace {
+
+using platform::TextScreen;
+
+// Hands the script's keys to the viewer and, the first time it asks for one more, keeps the
+// screen as it is at that moment.
+class ShotKeyboard : public platform::Keyboard {
+public:
+    ShotKeyboard(std::vector<platform::Key> keys, const TextScreen& screen) : script_(std::move(keys)), screen_(screen) {}
+
+    std::optional<platform::Key> readKey() override
+    {
+        if (script_.keysLeft() == 0 && !shot_)
+            shot_ = screen_;
+        return script_.readKey();
+    }
+
+    const std::optional<TextScreen>& shot() const { return shot_; }
+
+private:
+    platform::ScriptedKeyboard script_;
+    const TextScreen& screen_;
+    std::optional<TextScreen> shot_;
+};
+
+void appendGlyph(std::string& out, std::uint8_t byte) { cp437::appendUtf8(out, cp437::glyphOf(byte)); }
+
+std::string renderText(const TextScreen& screen)
+{
+    std::string out;
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        std::string line;
+        for (int column = 0; column < TextScreen::kColumns; ++column)
+            appendGlyph(line, screen.cell(row, column).character);
+        // Trailing blanks carry nothing in plain text; the colours that might make them visible
+        // are what the ansi and html formats are for.
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string renderAnsi(const TextScreen& screen)
+{
+    std::string out;
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        int attribute = -1;
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            const auto cell = screen.cell(row, column);
+            if (cell.attribute != attribute) {
+                attribute = cell.attribute;
+                out += platform::colours::sgrFor(cell.attribute);
+            }
+            appendGlyph(out, cell.character);
+        }
+        out += "\x1b[0m\n";
+    }
+    return out;
+}
+
+void appendHtmlEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void appendHtmlGlyph(std::string& out, std::uint8_t byte)
+{
+    switch (byte) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    default: appendGlyph(out, byte);
+    }
+}
+
+std::string renderHtml(const TextScreen& screen, std::string_view title)
+{
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    appendHtmlEscaped(out, title.empty() ? std::string_view("selfview screen") : title);
+    out += "</title>\n<style>\n"
+           "body { background: #202020; margin: 1em; }\n"
+           "pre.screen { display: inline-block; margin: 0; padding: 0; line-height: 1.15;\n"
+           "  font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, monospace; font-size: 16px; }\n"
+           "pre.screen span { white-space: pre; }\n"
+           ".blink { animation: blink 1s steps(1) infinite; }\n"
+           "@keyframes blink { 50% { color: transparent; } }\n";
+    for (std::size_t colour = 0; colour < platform::colours::kPcRgb.size(); ++colour) {
+        out += ".f" + std::to_string(colour) + " { color: " + platform::colours::kPcRgb[colour] + "; }\n";
+        if (colour < 8)
+            out += ".b" + std::to_string(colour) + " { background: " + platform::colours::kPcRgb[colour] + "; }\n";
+    }
+    out += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        int column = 0;
+        while (column < TextScreen::kColumns) {
+            const auto attribute = screen.cell(row, column).attribute;
+            const auto parts = platform::colours::split(attribute);
+            out += "<span class=\"f" + std::to_string(parts.foreground) + " b" + std::to_string(parts.background) +
+                   (parts.blink ? " blink" : "") + "\">";
+            for (; column < TextScreen::kColumns && screen.cell(row, column).attribute == attribute; ++column)
+                appendHtmlGlyph(out, screen.cell(row, column).character);
+            out += "</span>";
+        }
+        out += '\n';
+    }
+    out += "</pre>\n</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace
+
+std::optional<ShotFormat> shotFormatNamed(std::string_view name)
+{
+    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 4> kNames{{
+        {"txt", ShotFormat::Txt}, {"ansi", ShotFormat::Ansi}, {"html", ShotFormat::Html}, {"raw", ShotFormat::Raw}}};
+    for (const auto& [formatName, format] : kNames) {
+        if (formatName == name)
+            return format;
+    }
+    return std::nullopt;
+}
+
+TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
+{
+    TextScreen screen;
+    ShotKeyboard keyboard(std::move(keys), screen);
+    platform::Machine machine{segment, screen, keyboard, files};
+    runViewer(machine);
+    if (keyboard.shot())
+        return *keyboard.shot();
+    return screen;
+}
+
+std::string renderScreen(const TextScreen& screen, ShotFormat format, std::string_view title)
+{
+    switch (format) {
+    case ShotFormat::Txt: return renderText(screen);
+    case ShotFormat::Ansi: return renderAnsi(screen);
+    case ShotFormat::Html: return renderHtml(screen, title);
+    case ShotFormat::Raw: {
+        const auto raw = screen.raw();
+        return std::string(raw.begin(), raw.end());
+    }
+    }
+    return {};
+}
+
+}  // namespace selfview::app

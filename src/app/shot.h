@@ -1,0 +1,31 @@
+// The screen after a key script, as `selfview shot` writes it: the viewer runs on the in-memory
+// screen with scripted keys, and the screen is taken when the script has run out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/segment.h"
+#include "platform/dos.h"
+#include "platform/key.h"
+#include "platform/text_screen.h"
+
+namespace selfview::app {
+
+enum class ShotFormat { Txt, Ansi, Html, Raw };
+
+std::optional<ShotFormat> shotFormatNamed(std::string_view name);
+
+// Runs the viewer on `segment` with `keys`, and gives back the screen as it was when the viewer
+// waited for the key after the last one (the viewer then gets Esc and ends). A script that ends
+// the viewer early gives the screen it left.
+platform::TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files);
+
+// txt: 25 lines of UTF-8 text, each byte as its code page 437 glyph. ansi: the same with the
+// colours as SGR sequences. html: a self-contained page. raw: the 4,000 bytes of video memory.
+// `title` names the page in html.
+std::string renderScreen(const platform::TextScreen& screen, ShotFormat format, std::string_view title = {});
+
+}  // namespace selfview::app

@@ -1,0 +1,43 @@
+// The real terminal: presents the TextScreen through ncursesw and reads keys as a PC BIOS returns
+// them. The only code that includes curses or termios; nothing else knows a terminal is there.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "image/result.h"
+#include "platform/key.h"
+#include "platform/text_screen.h"
+
+namespace selfview::platform::terminal {
+
+// Owns the terminal from open() to close() or destruction, whichever comes first: raw mode, the
+// signal handlers and curses are undone on every way out.
+class Terminal {
+public:
+    // Takes the controlling terminal (/dev/tty), so an image may still come from standard input.
+    // `screen` is what every key wait presents.
+    static Result<std::unique_ptr<Terminal>> open(const TextScreen& screen);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Presents the screen (only the cells that changed) and waits for a key. Nothing when a
+    // signal asked the program to stop.
+    Keyboard& keyboard();
+
+    // Whether SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived.
+    bool stoppedBySignal() const;
+
+    // Ends curses and then writes `farewell` to the terminal, so that it stays visible above the
+    // shell prompt (the last screen, as DOS leaves it).
+    void close(std::string_view farewell);
+
+    struct State;
+
+private:
+    explicit Terminal(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace selfview::platform::terminal
