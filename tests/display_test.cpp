@@ -29,15 +29,15 @@ struct Painted {
 struct MarkupCase {
     const char* name;
     std::string line;
-    std::string shown;              // row 1 from column 0; the rest of the row stays blank
-    std::vector<Painted> cells;     // attributes of chosen cells of row 1
-    std::uint8_t attributeAfter;    // currentAttribute after the line, which the next line starts in
+    std::string shown;           // row 1 from column 0; the rest of the row stays blank
+    std::vector<Painted> cells;  // attributes of chosen cells of row 1
+    std::uint8_t attributeAfter; // currentAttribute after the line, which the next line starts in
 };
 
 TEST(DrawLine, InterpretsMarkupAndCarriesTheColourIntoTheNextLine)
 {
     const std::string plain100(100, 'p');
-    std::string escaped100;  // 100 visible characters with 9 colour escapes among the first 80
+    std::string escaped100; // 100 visible characters with 9 colour escapes among the first 80
     for (int k = 0; k < 100; ++k) {
         if (k % 9 == 1 && k < 80)
             escaped100 += "~07";
@@ -59,14 +59,23 @@ TEST(DrawLine, InterpretsMarkupAndCarriesTheColourIntoTheNextLine)
         {"bookmark marker", "~#3Text", "Text", {}, 0x07},
         {"marker swallows the next tilde", "~#~#1", "#1", {}, 0x07},
         {"marker at the line's end", "ab~#", "ab", {}, 0x07},
-        {"control codes are glyphs", std::string("a\tb\x07\x1A", 5) + std::string(1, '\0') + "c",
-         std::string("a\tb\x07\x1A", 5) + std::string(1, '\0') + "c", {}, 0x07},
+        {"control codes are glyphs",
+         std::string("a\tb\x07\x1A", 5) + std::string(1, '\0') + "c",
+         std::string("a\tb\x07\x1A", 5) + std::string(1, '\0') + "c",
+         {},
+         0x07},
         {"100 plain characters", plain100, std::string(80, 'p'), {{79, 0x07}}, 0x07},
         {"80 visible among 9 escapes", escaped100, shown80, {}, 0x07},
-        {"escape after the 80th cell is not read", std::string(80, 'v') + "~4Ew", std::string(80, 'v'),
-         {{79, 0x07}}, 0x07},
-        {"escape before the 80th cell", std::string(79, 'v') + "~4Ew", std::string(79, 'v') + "w",
-         {{78, 0x07}, {79, 0x4E}}, 0x4E},
+        {"escape after the 80th cell is not read",
+         std::string(80, 'v') + "~4Ew",
+         std::string(80, 'v'),
+         {{79, 0x07}},
+         0x07},
+        {"escape before the 80th cell",
+         std::string(79, 'v') + "~4Ew",
+         std::string(79, 'v') + "w",
+         {{78, 0x07}, {79, 0x4E}},
+         0x4E},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +83,8 @@ TEST(DrawLine, InterpretsMarkupAndCarriesTheColourIntoTheNextLine)
         fullRedraw(vm);
         EXPECT_EQ(vm.row(1), c.shown + blanks(80 - c.shown.size()));
         for (const auto& painted : c.cells)
-            EXPECT_EQ(vm.screen.cell(1, painted.column).attribute, painted.attribute) << "column " << painted.column;
+            EXPECT_EQ(vm.screen.cell(1, painted.column).attribute, painted.attribute)
+                << "column " << painted.column;
         EXPECT_EQ(currentAttribute(*vm.segment), c.attributeAfter);
         EXPECT_EQ(vm.row(2, 4), "next");
         EXPECT_EQ(vm.screen.cell(2, 0).attribute, c.attributeAfter);
@@ -99,8 +109,8 @@ TEST(ParseAttribute, AcceptsExactlyTheHexDigitsOfBothCases)
     // The bytes just outside each range: "/" ":" "@" "G" "`" "g".
     const DigitCase cases[] = {
         {"1F", true, 0x1F}, {"1f", true, 0x1F}, {"aB", true, 0xAB}, {"09", true, 0x09}, {"f0", true, 0xF0},
-        {"/0", false, 0}, {":0", false, 0}, {"@0", false, 0}, {"G0", false, 0}, {"`0", false, 0},
-        {"g0", false, 0}, {"0g", false, 0}, {"0:", false, 0}, {"1", false, 0},
+        {"/0", false, 0},   {":0", false, 0},   {"@0", false, 0},   {"G0", false, 0},   {"`0", false, 0},
+        {"g0", false, 0},   {"0g", false, 0},   {"0:", false, 0},   {"1", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
@@ -118,10 +128,10 @@ TEST(DrawFrame, BlanksTheWindowInTheColourTheLastPageLeft)
 {
     ViewerMachine vm(documentFromLines({"plain", "~4Ecoloured"}));
     fullRedraw(vm);
-    EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x07);  // blanked before any escape was drawn
+    EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x07); // blanked before any escape was drawn
     fullRedraw(vm);
     EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x4E);
-    EXPECT_EQ(vm.screen.cell(1, 0).attribute, 0x4E);  // the first line too: nothing resets the colour
+    EXPECT_EQ(vm.screen.cell(1, 0).attribute, 0x4E); // the first line too: nothing resets the colour
 }
 
 TEST(DrawFrame, ShowsTheTitleRowBytesAsStored)
@@ -135,7 +145,8 @@ TEST(DrawFrame, ShowsTheTitleRowBytesAsStored)
     EXPECT_EQ(vm.screen.cell(0, 1), (platform::Cell{0, 0x0F}));
     EXPECT_EQ(vm.screen.cell(0, 79), (platform::Cell{'Z', 0x0F}));
     for (int column = 0; column < 80; ++column)
-        EXPECT_EQ(vm.screen.cell(0, column).character, vm.segment->byte(static_cast<Address>(layout::kTitleRow + column)));
+        EXPECT_EQ(vm.screen.cell(0, column).character,
+                  vm.segment->byte(static_cast<Address>(layout::kTitleRow + column)));
 }
 
 struct OffsetCase {
@@ -170,7 +181,7 @@ TEST(DrawWindowLine, SkipsRawStoredBytesWithoutReadingTheirMarkup)
 
 TEST(DrawPage, StopsBeforeTheEndEntryOfTheLineTable)
 {
-    const std::string text = testing::numberedLines(30);  // lineCount 31
+    const std::string text = testing::numberedLines(30); // lineCount 31
     struct PageCase {
         std::int16_t topLine;
         int lastRowWithText;
@@ -181,7 +192,8 @@ TEST(DrawPage, StopsBeforeTheEndEntryOfTheLineTable)
         vm.header().setTopLine(c.topLine);
         fullRedraw(vm);
         for (int row = 1; row <= 23; ++row) {
-            const std::string expected = row <= c.lastRowWithText ? "Line " + std::to_string(c.topLine + row) : "";
+            const std::string expected =
+                row <= c.lastRowWithText ? "Line " + std::to_string(c.topLine + row) : "";
             EXPECT_EQ(vm.row(row), expected + blanks(80 - expected.size())) << "row " << row;
         }
     }
@@ -206,8 +218,7 @@ TEST(DrawStatus, ShowsTheLastDigitsOfRowAndColAndLeavesTheCursorAtTheEnd)
         vm.header().setTopLine(c.topLine);
         vm.header().setColumnOffset(c.columnOffset);
         drawStatus(vm.machine);
-        const std::string expected =
-            std::string(fixed::kStatusTemplate.substr(0, 63)) + c.fields;
+        const std::string expected = std::string(fixed::kStatusTemplate.substr(0, 63)) + c.fields;
         EXPECT_EQ(vm.row(24), expected);
         for (int column = 0; column < 80; ++column)
             EXPECT_EQ(vm.screen.cell(24, column).attribute, 0x0F);
@@ -225,7 +236,7 @@ TEST(Scrolls, FillTheRowThatComesFreeInTheCurrentAttribute)
     EXPECT_EQ(vm.row(1, 7), "Line 2 ");
     EXPECT_EQ(vm.row(23), blanks(80));
     EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x4E);
-    EXPECT_EQ(vm.row(24, 4), "Esc=");  // the status row is outside the window
+    EXPECT_EQ(vm.row(24, 4), "Esc="); // the status row is outside the window
     vm.segment->setByte(layout::kCurrentAttribute, 0x1F);
     scrollWindowDown(vm.machine);
     EXPECT_EQ(vm.row(1), blanks(80));
@@ -242,7 +253,8 @@ TEST(DrawLine, EndsEvenWhenTheSegmentHoldsNoLineEnd)
         ViewerMachine vm(documentFromLines({"x"}));
         const std::string bytes = pattern;
         for (std::uint32_t address = 0; address < layout::kSegmentBytes; ++address)
-            vm.segment->setByte(static_cast<Address>(address), static_cast<std::uint8_t>(bytes[address % bytes.size()]));
+            vm.segment->setByte(static_cast<Address>(address),
+                                static_cast<std::uint8_t>(bytes[address % bytes.size()]));
         drawLine(vm.machine, 0x3000, 1);
     }
 }
@@ -260,5 +272,5 @@ TEST(DrawWindowLine, SkipsAtMost65535BytesWhenNoLineEndComes)
     EXPECT_EQ(vm.row(1), std::string(80, 'a'));
 }
 
-}  // namespace
-}  // namespace selfview::display
+} // namespace
+} // namespace selfview::display

@@ -20,10 +20,25 @@ TEST(ReadCommandKey, MapsScanCodesThroughTheKeyTableAndFunctionKeysToBookmarks)
         CommandKey key;
     };
     const KeyCase cases[] = {
-        {"Left", {0, 0}},    {"Right", {1, 0}},  {"Home", {2, 0}},   {"End", {3, 0}},    {"Esc", {4, 0}},
-        {"PgUp", {5, 0}},    {"PgDn", {6, 0}},   {"Down", {7, 0}},   {"Up", {8, 0}},     {"t", {9, 0}},
-        {"Shift+T", {9, 0}}, {"f", {10, 0}},     {"Alt+F", {10, 0}}, {"Ctrl+F", {10, 0}}, {"C", {11, 0}},
-        {"Ctrl+C", {11, 0}}, {"F1", {12, '1'}},  {"F9", {12, '9'}},  {"F10", {12, '0'}},
+        {"Left", {0, 0}},
+        {"Right", {1, 0}},
+        {"Home", {2, 0}},
+        {"End", {3, 0}},
+        {"Esc", {4, 0}},
+        {"PgUp", {5, 0}},
+        {"PgDn", {6, 0}},
+        {"Down", {7, 0}},
+        {"Up", {8, 0}},
+        {"t", {9, 0}},
+        {"Shift+T", {9, 0}},
+        {"f", {10, 0}},
+        {"Alt+F", {10, 0}},
+        {"Ctrl+F", {10, 0}},
+        {"C", {11, 0}},
+        {"Ctrl+C", {11, 0}},
+        {"F1", {12, '1'}},
+        {"F9", {12, '9'}},
+        {"F10", {12, '0'}},
         // Keys without a command are swallowed until one comes.
         {"Enter Space 5 Shift+F1 Ctrl+Left Alt+1 F11 Ins Down", {7, 0}},
         // The input ended: as if Esc had been pressed.
@@ -43,7 +58,7 @@ TEST(ReadCommandKey, MapsScanCodesThroughTheKeyTableAndFunctionKeysToBookmarks)
 TEST(ReadCommandKey, UsesTheImagesOwnKeyTable)
 {
     ViewerMachine vm(documentFromLines({"x"}), "Left x");
-    vm.segment->setByte(layout::kKeyTable, 0x2D);  // the scan code of X takes the Left position
+    vm.segment->setByte(layout::kKeyTable, 0x2D); // the scan code of X takes the Left position
     EXPECT_EQ(readCommandKey(vm.machine), (CommandKey{0, 0}));
     EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
 }
@@ -52,8 +67,7 @@ TEST(ReadCommandKey, UsesTheImagesOwnKeyTable)
 constexpr Address kLogCount = 0x0080;
 constexpr Address kLogEntries = 0x0081;
 
-template <std::uint8_t position>
-ResumePoint recordKey(Machine& machine, std::uint8_t bookmarkDigit)
+template <std::uint8_t position> ResumePoint recordKey(Machine& machine, std::uint8_t bookmarkDigit)
 {
     const std::uint8_t count = machine.segment.byte(kLogCount);
     machine.segment.setByte(static_cast<Address>(kLogEntries + 2 * count), position);
@@ -62,8 +76,7 @@ ResumePoint recordKey(Machine& machine, std::uint8_t bookmarkDigit)
     return position == kQuitPosition ? ResumePoint::Quit : ResumePoint::KeyOnly;
 }
 
-template <std::size_t... positions>
-constexpr CommandTable recordingTable(std::index_sequence<positions...>)
+template <std::size_t... positions> constexpr CommandTable recordingTable(std::index_sequence<positions...>)
 {
     return CommandTable{recordKey<positions>...};
 }
@@ -71,23 +84,23 @@ constexpr CommandTable recordingTable(std::index_sequence<positions...>)
 TEST(CommandLoop, RunsTheHandlerOfEachCommandKeyInTurn)
 {
     const CommandTable table = recordingTable(std::make_index_sequence<layout::kCommandCount>{});
-    ViewerMachine vm(documentFromLines({"x"}), "Left Right Home End PgUp PgDn Down Up t Alt+F Ctrl+F f Ctrl+C F1 "
-                                               "Enter Space 5 F10 Esc Down");
+    ViewerMachine vm(documentFromLines({"x"}),
+                     "Left Right Home End PgUp PgDn Down Up t Alt+F Ctrl+F f Ctrl+C F1 "
+                     "Enter Space 5 F10 Esc Down");
     runCommandLoop(vm.machine, table, ResumePoint::KeyOnly);
-    const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 0}, {2, 0},  {3, 0},  {5, 0},   {6, 0},   {7, 0},
-                                                    {8, 0}, {9, 0}, {10, 0}, {10, 0}, {10, 0}, {11, 0}, {12, '1'},
-                                                    {12, '0'}, {4, 0}};
+    const std::vector<std::pair<int, int>> expected{{0, 0},  {1, 0},    {2, 0},    {3, 0},  {5, 0},  {6, 0},
+                                                    {7, 0},  {8, 0},    {9, 0},    {10, 0}, {10, 0}, {10, 0},
+                                                    {11, 0}, {12, '1'}, {12, '0'}, {4, 0}};
     std::vector<std::pair<int, int>> ran;
     for (int k = 0; k < vm.segment->byte(kLogCount); ++k)
         ran.emplace_back(vm.segment->byte(static_cast<Address>(kLogEntries + 2 * k)),
                          vm.segment->byte(static_cast<Address>(kLogEntries + 2 * k + 1)));
     EXPECT_EQ(ran, expected);
-    EXPECT_EQ(vm.keyboard.keysLeft(), 1u);  // nothing is read after Quit
+    EXPECT_EQ(vm.keyboard.keysLeft(), 1u); // nothing is read after Quit
 }
 
 // Down moves one line and paints the colour over, then resumes where the case says.
-template <ResumePoint resume>
-ResumePoint moveAndResume(Machine& machine, std::uint8_t)
+template <ResumePoint resume> ResumePoint moveAndResume(Machine& machine, std::uint8_t)
 {
     DocumentHeader header(machine.segment);
     header.setTopLine(static_cast<std::int16_t>(header.topLine() + 1));
@@ -102,7 +115,7 @@ TEST(CommandLoop, ResumesAtTheStepTheHandlerNames)
         CommandHandler handler;
         const char* firstRow;
         const char* rowField;
-        std::uint8_t blankAttribute;  // of a window row below the text
+        std::uint8_t blankAttribute; // of a window row below the text
         std::size_t keysLeft;
     };
     const ResumeCase cases[] = {
@@ -128,7 +141,7 @@ TEST(CommandLoop, ResumesAtTheStepTheHandlerNames)
 TEST(RunViewer, EscAtOnceLeavesTheFirstPageAndTheCursorAtTheEndOfTheStatusRow)
 {
     ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)), "Esc PgDn");
-    vm.header().setTopLine(17);  // start-up always begins at the first line
+    vm.header().setTopLine(17); // start-up always begins at the first line
     runViewer(vm.machine);
     EXPECT_EQ(vm.row(1, 7), "Line 1 ");
     EXPECT_EQ(vm.row(23, 8), "Line 23 ");
@@ -152,7 +165,7 @@ TEST(RunViewer, TakesTheStartingColourFromTheTextsFirstEscape)
 {
     struct ColourCase {
         const char* firstLine;
-        std::uint8_t attribute;  // of the window clear, seen on a row the text leaves blank
+        std::uint8_t attribute; // of the window clear, seen on a row the text leaves blank
     };
     const ColourCase cases[] = {{"~1Fabc", 0x1F}, {"~1xabc", 0x07}, {"~~1Fabc", 0x07}, {"a~1Fbc", 0x07}};
     for (const auto& c : cases) {
@@ -163,5 +176,5 @@ TEST(RunViewer, TakesTheStartingColourFromTheTextsFirstEscape)
     }
 }
 
-}  // namespace
-}  // namespace selfview::app
+} // namespace
+} // namespace selfview::app

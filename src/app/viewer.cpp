@@ -15,29 +15,28 @@ std::uint8_t bookmarkDigitOf(std::uint8_t scanCode)
 }
 
 // The table lists plain handlers; these adapt them to the one shape every entry has.
-template <ResumePoint (*handler)(Machine&)>
-ResumePoint withoutDigit(Machine& machine, std::uint8_t)
+template <ResumePoint (*handler)(Machine&)> ResumePoint withoutDigit(Machine& machine, std::uint8_t)
 {
     return handler(machine);
 }
 
 constexpr CommandTable kStandardCommandTable{
-    withoutDigit<commands::scrollLeft>,   // Left
-    withoutDigit<commands::scrollRight>,  // Right
-    withoutDigit<commands::firstPage>,    // Home
-    withoutDigit<commands::lastPage>,     // End
-    withoutDigit<quit>,                   // Esc
-    withoutDigit<commands::pageUp>,       // PgUp
-    withoutDigit<commands::pageDown>,     // PgDn
-    withoutDigit<commands::lineDown>,     // Down
-    withoutDigit<commands::lineUp>,       // Up
-    withoutDigit<commands::writeDocument>,  // T
-    withoutDigit<commands::find>,           // F
-    withoutDigit<commands::continueFind>,   // C
-    commands::jumpToBookmark,               // F1..F10
+    withoutDigit<commands::scrollLeft>,    // Left
+    withoutDigit<commands::scrollRight>,   // Right
+    withoutDigit<commands::firstPage>,     // Home
+    withoutDigit<commands::lastPage>,      // End
+    withoutDigit<quit>,                    // Esc
+    withoutDigit<commands::pageUp>,        // PgUp
+    withoutDigit<commands::pageDown>,      // PgDn
+    withoutDigit<commands::lineDown>,      // Down
+    withoutDigit<commands::lineUp>,        // Up
+    withoutDigit<commands::writeDocument>, // T
+    withoutDigit<commands::find>,          // F
+    withoutDigit<commands::continueFind>,  // C
+    commands::jumpToBookmark,              // F1..F10
 };
 
-}  // namespace
+} // namespace
 
 CommandKey readCommandKey(Machine& machine)
 {
@@ -55,9 +54,15 @@ CommandKey readCommandKey(Machine& machine)
     }
 }
 
-ResumePoint quit(Machine&) { return ResumePoint::Quit; }
+ResumePoint quit(Machine&)
+{
+    return ResumePoint::Quit;
+}
 
-const CommandTable& standardCommandTable() { return kStandardCommandTable; }
+const CommandTable& standardCommandTable()
+{
+    return kStandardCommandTable;
+}
 
 void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint resume)
 {
@@ -87,4 +92,4 @@ void runViewer(Machine& machine)
     runCommandLoop(machine, standardCommandTable(), ResumePoint::ColourAndRedraw);
 }
 
-}  // namespace selfview::app
+} // namespace selfview::app

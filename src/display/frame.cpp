@@ -2,7 +2,6 @@
 // the page of 23 lines and the one-row scrolls. Every cell goes through set cursor and write
 // cell, as the DOS viewer's BIOS calls do, so both leave the cursor in the same place.
 #include "display/display.h"
-
 #include "platform/text_screen.h"
 
 namespace selfview::display {
@@ -20,11 +19,12 @@ void drawFixedRow(Machine& machine, Address bytes, std::uint8_t row)
 {
     for (std::uint8_t column = 0; column < layout::kScreenColumns; ++column) {
         machine.screen.setCursor(row, column);
-        machine.screen.writeCell(machine.segment.byte(static_cast<Address>(bytes + column)), layout::kFrameAttribute);
+        machine.screen.writeCell(machine.segment.byte(static_cast<Address>(bytes + column)),
+                                 layout::kFrameAttribute);
     }
 }
 
-}  // namespace
+} // namespace
 
 void drawFrame(Machine& machine)
 {
@@ -70,4 +70,4 @@ void scrollWindowDown(Machine& machine)
     machine.screen.scrollDown(1, currentAttribute(machine.segment), platform::kTextWindow);
 }
 
-}  // namespace selfview::display
+} // namespace selfview::display
