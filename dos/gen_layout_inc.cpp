@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     equ(out, "TITLE_ROW", kTitleRow);
     equ(out, "SEARCH_BUFFER", kSearchBuffer);
     equ(out, "SEARCH_PROMPT", kSearchPrompt);
+    equ(out, "SEARCH_PROMPT_BYTES", kSearchPromptBytes);
     equ(out, "DOCUMENT_HEADER", kDocumentHeader);
     equ(out, "TOP_LINE", kTopLine);
     equ(out, "COLUMN_OFFSET", kColumnOffset);
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     equ(out, "LINE_TABLE_ADDRESS", kLineTableAddress);
     equ(out, "TEXT", kText);
     equ(out, "SCREEN_COLUMNS", kScreenColumns);
+    equ(out, "TITLE_SCREEN_ROW", kTitleScreenRow);
     equ(out, "WINDOW_FIRST_ROW", kWindowFirstRow);
     equ(out, "WINDOW_LAST_ROW", kWindowLastRow);
     equ(out, "WINDOW_ROWS", kWindowRows);
