@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "image/describe.h"
+#include "image/extract.h"
+#include "image/image_layout.h"
+
+namespace selfview {
+namespace {
+
+TEST(ExtractText, StoredIsTheTextZoneByteForByte)
+{
+    const std::string stored = testing::storedTextOf({"~1Fone", std::string("t\0o", 3), "\t\x1A"});
+    EXPECT_EQ(extractText(*testing::documentSegment(stored), TextFormat::Stored), stored);
+}
+
+TEST(ExtractText, SourceShowsEveryByteAsItsGlyphWithLfLineEnds)
+{
+    const auto segment = testing::documentFromLines({"~1FHi~~", std::string("\x01\x00\x1A\x09\x7F\xCD\xFF", 7), ""});
+    EXPECT_EQ(extractText(*segment, TextFormat::Source), "~1FHi~~\n\u263A\u2400\u2192\u25CB\u2302\u2550\u00A0\n\n");
+    EXPECT_EQ(extractText(*testing::documentSegment("\x1A"), TextFormat::Source), "");
+}
+
+TEST(ExtractText, PlainShowsWhatTheReaderSees)
+{
+    struct PlainCase {
+        std::string line;
+        std::string shown;
+    };
+    const PlainCase cases[] = {
+        {"~1Fabc", "abc"},
+        {"~1x", "1x"},
+        {"~1~2Fx", "1x"},
+        {"~G ~ x", "~G ~ x"},
+        {"ab~", "ab~"},
+        {"~#3Text", "Text"},
+        {"~#", ""},
+        {"~#~#1", "#1"},
+        {"~~1F", "~1F"},
+        {"~1f", ""},
+        {"a~F", "aF"},
+        {"a\tb", "a\u25CBb"},
+        {std::string("\0\x01", 2), " \u263A"},  // NUL shows as a blank
+        {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},
+        {std::string(100, 'w') + "~4E!", std::string(100, 'w') + "!"},  // no 80-column cut
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto segment = testing::documentFromLines({c.line, "next"});
+        EXPECT_EQ(extractText(*segment, TextFormat::Plain), c.shown + "\nnext\n");
+    }
+}
+
+TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
+{
+    const auto segment = testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
+    const auto bookmarks = findBookmarks(*segment);
+    struct Expected {
+        char digit;
+        std::uint16_t line;
+        std::uint32_t tilde;
+    };
+    const Expected expected[] = {{'1', 1, 2}, {'0', 1, 7}, {'3', 2, 7}, {'5', 2, 18}, {'9', 4, 0}};
+    ASSERT_EQ(bookmarks.size(), std::size(expected));
+    for (std::size_t k = 0; k < bookmarks.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(bookmarks[k].digit, expected[k].digit);
+        EXPECT_EQ(bookmarks[k].line, expected[k].line);
+        EXPECT_EQ(bookmarks[k].tildePosition, expected[k].tilde);
+    }
+}
+
+TEST(DescribeImage, ReportsFieldsSizesLinesAndBookmarks)
+{
+    const auto file = imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));
+    const std::string report = describeImage(file, "doc.exe");
+    for (const char* part : {
+             "doc.exe: 2428 bytes\n",
+             "DocumentHeader at 09B8h: topLine 0, columnOffset 0, drawRow 0, textLength 112 (0070h), lineCount 4, "
+             "lineTableAddress 0A34h\n",
+             "Title row: \"SELFVIEW DOCUMENT",
+             "Text: 112 bytes at 09C4h-0A33h, 3 lines\n",
+             "Longest line: line 2, 94 stored bytes; widest: line 2, 91 visible characters",
+             "LineTable: 4 entries at 0A34h-0A3Bh; 62914 bytes left",
+             "  F1  ~#1 line 2, column 2\n",
+             "  F10 ~#0 line 3, column 1\n",
+             "Problems: none\n",
+         }) {
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\nin:\n" << report;
+    }
+    EXPECT_TRUE(report.ends_with("Viewable: yes\n")) << report;
+}
+
+TEST(DescribeImage, ListsEveryProblemOfABrokenImage)
+{
+    auto file = imageFileBytes(*testing::documentFromLines({"ab"}));
+    file[layout::fileOffset(layout::kLineTableAddress)] += 2;
+    file[0x04] = 7;
+    const std::string report = describeImage(file, "bad.exe");
+    EXPECT_NE(report.find("  error: lineTableAddress is 09CBh, not 09C4h + textLength = 09C9h\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  warning: MZ size fields disagree"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Bookmarks"), std::string::npos);
+    EXPECT_TRUE(report.ends_with("Viewable: no\n")) << report;
+    EXPECT_TRUE(describeImage({}, "empty").ends_with("Viewable: no\n"));
+}
+
+}  // namespace
+}  // namespace selfview

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/embedded.h"
+#include "image/extract.h"
+#include "image/image_file.h"
+#include "image/image_layout.h"
+#include "image/make_image.h"
+
+namespace selfview {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Result<MadeImage> make(std::string_view source, MakeOptions options = {})
+{
+    return makeImage(bytesOf(source), options, embedded::viewerCode());
+}
+
+std::uint16_t wordAt(const std::vector<std::uint8_t>& file, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
+}
+
+// The text zone of a made file, read back through the loader.
+std::string textZoneOf(const std::vector<std::uint8_t>& file)
+{
+    auto loaded = loadImage(file, "made");
+    if (!loaded)
+        return "not loadable: " + loaded.error().message;
+    return extractText(*loaded->segment, TextFormat::Stored);
+}
+
+std::string storedOf(std::string_view source, MakeOptions options = {})
+{
+    auto made = make(source, options);
+    if (!made)
+        return "error: " + made.error().message;
+    return textZoneOf(made->fileBytes);
+}
+
+TEST(MakeImage, MzHeaderFieldsFollowTheFileSize)
+{
+    struct SizeCase {
+        std::uint32_t fileBytes;
+        std::uint16_t lastPage, pages, minimumExtra;
+    };
+    const SizeCase cases[] = {{7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileBytes);
+        const auto header = mzHeaderFor(c.fileBytes);
+        const std::vector<std::uint8_t> file(header.begin(), header.end());
+        EXPECT_EQ(wordAt(file, 0x02), c.lastPage);
+        EXPECT_EQ(wordAt(file, 0x04), c.pages);
+        EXPECT_EQ(wordAt(file, 0x0A), c.minimumExtra);
+    }
+}
+
+TEST(MakeImage, LaysOutTheWholeFile)
+{
+    auto made = make("~1FHello\nWorld\n", {.title = "MY TITLE"});
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const auto& file = made->fileBytes;
+    const std::string stored = "~1FHello\r\nWorld\r\n\x1A";
+    const std::uint32_t tableAddress = layout::kText + stored.size();
+    ASSERT_EQ(file.size(), layout::fileOffset(tableAddress) + 2 * 3);
+
+    const std::uint8_t fixedHeader[] = {'M', 'Z'};
+    EXPECT_TRUE(std::equal(std::begin(fixedHeader), std::end(fixedHeader), file.begin()));
+    EXPECT_EQ(wordAt(file, 0x02), file.size() % 512);
+    EXPECT_EQ(wordAt(file, 0x04), (file.size() + 511) / 512);
+    EXPECT_EQ(wordAt(file, 0x08), 4);
+    EXPECT_EQ(wordAt(file, 0x0A) + (file.size() - 64 + 15) / 16, 0x1000u);
+    EXPECT_EQ(wordAt(file, 0x0C), 0xFFFF);
+    EXPECT_EQ(wordAt(file, 0x0E), 0xFFF0);
+    EXPECT_EQ(wordAt(file, 0x10), 0xFFFE);
+    EXPECT_EQ(wordAt(file, 0x14), 0x0100);
+    EXPECT_EQ(wordAt(file, 0x16), 0xFFF0);
+    EXPECT_EQ(wordAt(file, 0x18), 0x0040);
+
+    // call 023Dh, INT 20h, the banner and the Ctrl-Z that ends a listing
+    const std::vector<std::uint8_t> stub{0xE8, 0x3A, 0x01, 0xCD, 0x20};
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 0x40, file.begin() + 0x45), stub);
+    EXPECT_EQ(std::string(file.begin() + 0x45, file.begin() + 0x45 + fixed::kBanner.size()), fixed::kBanner);
+    EXPECT_EQ(file[layout::fileOffset(layout::kBannerEnd)], 0x1A);
+    const auto code = embedded::viewerCode();
+    EXPECT_TRUE(std::equal(code.begin(), code.end(), file.begin() + layout::fileOffset(layout::kCodeZone)));
+
+    const auto title = file.begin() + layout::fileOffset(layout::kTitleRow);
+    EXPECT_EQ(std::string(title, title + 12), std::string("\0\0\0\0MY TITLE", 12));
+    EXPECT_EQ(std::string(title + 75, title + 80), std::string(5, '\0'));
+
+    const std::uint32_t header = layout::fileOffset(layout::kDocumentHeader);
+    EXPECT_EQ(wordAt(file, header + 0), 0);
+    EXPECT_EQ(wordAt(file, header + 2), 0);
+    EXPECT_EQ(wordAt(file, header + 4), 0);
+    EXPECT_EQ(wordAt(file, header + 6), stored.size());
+    EXPECT_EQ(wordAt(file, header + 8), 3);
+    EXPECT_EQ(wordAt(file, header + 10), tableAddress);
+    EXPECT_EQ(std::string(file.begin() + layout::fileOffset(layout::kText), file.begin() + layout::fileOffset(tableAddress)),
+              stored);
+    const std::uint32_t table = layout::fileOffset(tableAddress);
+    EXPECT_EQ(wordAt(file, table + 0), 0x09C4);
+    EXPECT_EQ(wordAt(file, table + 2), 0x09C4 + 10);
+    EXPECT_EQ(wordAt(file, table + 4), 0x09C4 + 17);
+    EXPECT_TRUE(made->warnings.empty());
+    EXPECT_TRUE(checkImage(file).empty());
+}
+
+TEST(MakeImage, SeventyOneLinesInFiftyFourHundredSixBytesPutTheTableAt1EE2h)
+{
+    // 71 lines and their CR LFs plus the 1Ah make 5406 bytes: 9 lines of 75 characters, 62 of 74.
+    std::string source;
+    for (int line = 0; line < 71; ++line)
+        source += std::string(line < 9 ? 75 : 74, 'a' + line % 26) + "\n";
+    auto made = make(source);
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const std::uint32_t header = layout::fileOffset(layout::kDocumentHeader);
+    EXPECT_EQ(wordAt(made->fileBytes, header + 6), 5406);
+    EXPECT_EQ(wordAt(made->fileBytes, header + 8), 72);
+    EXPECT_EQ(wordAt(made->fileBytes, header + 10), 0x1EE2);
+    EXPECT_EQ(made->fileBytes.size(), layout::fileOffset(0x1EE2) + 144);
+}
+
+TEST(MakeImage, DifferentDocumentsShareEverythingUpToTheDocumentHeader)
+{
+    auto small = make("one line\n");
+    auto large = make("~1Fmany\n\tlines\n~#1of text\n" + std::string(3000, 'x') + "\n");
+    ASSERT_TRUE(small.ok() && large.ok());
+    const auto from = small->fileBytes.begin() + layout::fileOffset(layout::kLoadAddress);
+    const auto to = small->fileBytes.begin() + layout::fileOffset(layout::kDocumentHeader);
+    EXPECT_TRUE(std::equal(from, to, large->fileBytes.begin() + layout::fileOffset(layout::kLoadAddress)));
+    EXPECT_NE(small->fileBytes, large->fileBytes);
+}
+
+TEST(MakeImage, ConvertsUtf8LineEndsAndTheFinalCtrlZ)
+{
+    struct ConversionCase {
+        const char* name;
+        std::string source;
+        std::string stored;
+    };
+    const ConversionCase cases[] = {
+        {"LF lines", "a\nb\n", "a\r\nb\r\n\x1A"},
+        {"CR LF lines", "a\r\nb\r\n", "a\r\nb\r\n\x1A"},
+        {"missing final line end", "a\r\nb", "a\r\nb\r\n\x1A"},
+        {"trailing Ctrl-Z dropped", "a\r\n\x1A", "a\r\n\x1A"},
+        {"only one Ctrl-Z dropped", "a\r\n\x1A\x1A", "a\r\n\x1A\r\n\x1A"},
+        {"empty text", "", "\x1A"},
+        {"one empty line", "\n", "\r\n\x1A"},
+        {"byte order mark", "\xEF\xBB\xBFhi\n", "hi\r\n\x1A"},
+        {"box drawing and accents", "\u2550\u2557 \u00e9\u00C7\n", "\xCD\xBB \x82\x80\r\n\x1A"},
+        {"control glyphs and NUL symbol", "\u263A\u2190\u2302\u2400\u25CB\n", std::string("\x01\x1B\x7F\x00\x09\r\n\x1A", 8)},
+        {"raw control bytes as themselves", "a\x01\x1B" "b\n", "a\x01\x1B" "b\r\n\x1A"},
+        {"Ctrl-Z inside the text kept", "a\x1A" "b\n", "a\x1A" "b\r\n\x1A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(storedOf(c.source), c.stored);
+    }
+}
+
+TEST(MakeImage, TakesCodePage437BytesAsTheyAre)
+{
+    const MakeOptions options{.encoding = SourceEncoding::Cp437};
+    EXPECT_EQ(storedOf("\x82\xCD\xFF\x01\r\nb", options), "\x82\xCD\xFF\x01\r\nb\r\n\x1A");
+    EXPECT_EQ(storedOf("\xE2\x99\xAA\n", options), "\xE2\x99\xAA\r\n\x1A");  // the glyph of CR, as bytes
+    EXPECT_NE(storedOf("a\rb\n", options).find("-:1:2: a lone CR"), std::string::npos);
+}
+
+TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
+{
+    struct ErrorCase {
+        std::string source;
+        std::string message;
+    };
+    const ErrorCase cases[] = {
+        {"ab\rc\n", "doc.txt:1:3: a lone CR"},
+        {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' (U+20AC) has no code page 437 form"},
+        {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
+        {"\u25D9\n", "doc.txt:1:1: '\u25D9' (U+25D9) is the glyph of LF (0Ah)"},
+        {"ab\xFF\n", "doc.txt:1:3: byte FFh is not UTF-8"},
+        {"\u00e9\xC3", "doc.txt:1:2: byte C3h is not UTF-8"},
+        {"\xC0\xAF", "doc.txt:1:1: byte C0h is not UTF-8"},        // overlong
+        {"\xED\xA0\x80", "doc.txt:1:1: byte EDh is not UTF-8"},    // surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto made = make(c.source, {.sourceName = "doc.txt"});
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error().message.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(made.error().message.find('\n'), std::string::npos);
+    }
+}
+
+TEST(MakeImage, ExpandsTabsToStopsCountedInVisibleCells)
+{
+    struct TabCase {
+        std::string source;
+        int tabStop;
+        std::string line;
+    };
+    const TabCase cases[] = {
+        {"a\tb", 8, "a       b"},
+        {"\t", 4, "    "},
+        {"12345678\tx", 8, "12345678        x"},
+        {"a\tb", 3, "a  b"},
+        {"~1Fab\tc", 8, "~1Fab      c"},        // a colour escape takes no cell
+        {"~~\tx", 8, "~~       x"},            // a doubled tilde shows one
+        {"~#1\tx", 8, "~#1        x"},         // a marker takes none
+        {"a~\tx", 8, "a~      x"},             // a lone tilde shows itself
+        {"~1\tx", 4, "~1   x"},                // "~1" then a blank shows only the 1
+        {"~#\tx", 4, "~#     x"},              // the first blank is swallowed by the marker
+        {"a\tb\tc", 0, "a\tb\tc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " / " + std::to_string(c.tabStop));
+        EXPECT_EQ(storedOf(c.source, {.tabStop = c.tabStop}), c.line + "\r\n\x1A");
+    }
+    EXPECT_EQ(storedOf("\x82\tb", {.encoding = SourceEncoding::Cp437}), "\x82       b\r\n\x1A");
+    EXPECT_FALSE(make("a", {.tabStop = -1}).ok());
+}
+
+TEST(MakeImage, WarnsAboutMarkupThatDoesNotDoWhatItLooksLike)
+{
+    struct WarningCase {
+        std::string source;
+        std::vector<std::string> warnings;  // each the start of one warning
+    };
+    const WarningCase cases[] = {
+        {"~1Fok ~~ ~#3 ~G ~\n", {}},
+        {"~1x\n", {"t.txt:1:1: \"~\" and a single hex digit"}},
+        {"ok\nab~#x\n", {"t.txt:2:3: \"~#\" not followed by a digit"}},
+        {"ab~#\n", {"t.txt:1:3: \"~#\""}},
+        {"ab~F\n", {"t.txt:1:3: \"~\" and a single hex digit"}},
+        {"\t~1~2Fx\n", {"t.txt:1:2: \"~\" and a single hex digit"}},  // source columns, not stored ones
+        {"~#~#1 ~a\n", {"t.txt:1:1: \"~#\"", "t.txt:1:7: \"~\" and"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto made = make(c.source, {.sourceName = "t.txt"});
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        ASSERT_EQ(made->warnings.size(), c.warnings.size());
+        for (std::size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(made->warnings[k].substr(0, c.warnings[k].size()), c.warnings[k]);
+    }
+}
+
+TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
+{
+    // Text and table may end at FBFEh: 62,010 bytes from 09C4h. 607 lines of 100 bytes, one more
+    // line of k characters and the 1Ah take 102 * 607 + k + 7 bytes with the table.
+    std::string source;
+    for (int line = 0; line < 607; ++line)
+        source += std::string(98, 'x') + "\n";
+    auto fits = make(source + std::string(89, 'y') + "\n");
+    ASSERT_TRUE(fits.ok()) << fits.error().message;
+    EXPECT_TRUE(checkImage(fits->fileBytes).empty());
+
+    auto tooLarge = make(source + std::string(90, 'y') + "\n", {.sourceName = "big.txt"});
+    ASSERT_FALSE(tooLarge.ok());
+    const auto& message = tooLarge.error().message;
+    EXPECT_EQ(message.rfind("big.txt: the document is too large", 0), 0u) << message;
+    EXPECT_NE(message.find("62011 bytes"), std::string::npos) << message;
+    EXPECT_NE(message.find("at most 62010"), std::string::npos) << message;
+    EXPECT_FALSE(make(std::string(200000, 'z')).ok());
+}
+
+TEST(MakeImage, SetsTheTitlePhraseFromUtf8)
+{
+    auto made = make("x\n", {.title = "R\u00c9SUM\u00c9"});
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const auto title = made->fileBytes.begin() + layout::fileOffset(layout::kTitleRow) + 4;
+    EXPECT_EQ(std::string(title, title + 7), "R\x90SUM\x90 ");
+
+    EXPECT_TRUE(make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes, 'T')}).ok());
+    auto tooLong = make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes + 1, 'T')});
+    ASSERT_FALSE(tooLong.ok());
+    EXPECT_EQ(tooLong.error().message.rfind("--title: ", 0), 0u);
+    auto noGlyph = make("x\n", {.title = "PRICE \u20AC"});
+    ASSERT_FALSE(noGlyph.ok());
+    EXPECT_NE(noGlyph.error().message.find("U+20AC"), std::string::npos);
+}
+
+TEST(MakeImage, WarnsWhenAnMzSizeFieldHoldsCtrlZ)
+{
+    // One line of 271 characters makes a 2586-byte file: 0A1Ah, so the last-page field is 001Ah.
+    auto made = make(std::string(271, 'x') + "\n");
+    ASSERT_TRUE(made.ok());
+    ASSERT_EQ(made->fileBytes.size(), 2586u);
+    ASSERT_EQ(made->warnings.size(), 1u);
+    EXPECT_NE(made->warnings[0].find("bytes-in-last-page field holds a 1Ah"), std::string::npos);
+    EXPECT_TRUE(make(std::string(272, 'x') + "\n")->warnings.empty());
+}
+
+// Every byte a line can hold, several per line, markup included.
+std::string everyLineByte()
+{
+    std::string text;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == 0x0D || byte == 0x0A)
+            continue;
+        text += static_cast<char>(byte);
+        if (byte % 37 == 36)
+            text += "\r\n";
+    }
+    return text + "~~~#1~1F~1x~#\r\n\r\n\x1A\x1A\x1A\r\n";
+}
+
+TEST(MakeImage, SourceTextMakesTheSameTextZoneAgain)
+{
+    const std::string bytes = everyLineByte();
+    auto first = make(bytes, {.encoding = SourceEncoding::Cp437, .tabStop = 0});
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    const std::string zone = textZoneOf(first->fileBytes);
+    ASSERT_EQ(zone, bytes + "\x1A");
+
+    auto loaded = loadImage(first->fileBytes, "first");
+    ASSERT_TRUE(loaded.ok());
+    const std::string source = extractText(*loaded->segment, TextFormat::Source);
+    auto fromSource = make(source);
+    ASSERT_TRUE(fromSource.ok()) << fromSource.error().message;
+    EXPECT_EQ(textZoneOf(fromSource->fileBytes), zone);
+
+    // The source of the remade image is the same UTF-8 again, and the stored text makes it too.
+    auto reloaded = loadImage(fromSource->fileBytes, "second");
+    ASSERT_TRUE(reloaded.ok());
+    EXPECT_EQ(extractText(*reloaded->segment, TextFormat::Source), source);
+    const std::string stored = extractText(*reloaded->segment, TextFormat::Stored);
+    auto fromStored = make(stored, {.encoding = SourceEncoding::Cp437, .tabStop = 0});
+    ASSERT_TRUE(fromStored.ok());
+    EXPECT_EQ(fromStored->fileBytes, first->fileBytes);
+}
+
+}  // namespace
+}  // namespace selfview
