@@ -19,10 +19,13 @@ constexpr std::uint8_t kReadWrite = 0x02;
 constexpr Address kNameCount = layout::kFileNameBuffer + layout::kLineInputCountOffset;
 constexpr Address kNameText = layout::kFileNameBuffer + layout::kLineInputTextOffset;
 
-// What went wrong; nothing when the document was written whole.
-using WriteFailure = std::optional<std::optional<DosError>>;
+// Why the document was not written: a DOS error, or nothing for a write that came back short.
+struct NotWritten {
+    std::optional<DosError> error;
+};
 
-WriteFailure writeText(Machine& machine, std::string_view name)
+// Nothing when the document was written whole.
+std::optional<NotWritten> writeText(Machine& machine, std::string_view name)
 {
     auto& files = machine.files;
     bool created = true;
@@ -32,27 +35,27 @@ WriteFailure writeText(Machine& machine, std::string_view name)
         created = false;
         opened = files.open(name, kReadWrite);
         if (!opened.ok())
-            return WriteFailure{opened.error};
+            return NotWritten{opened.error};
     }
     const platform::DosHandle handle = opened.value;
 
     const DocumentHeader header(machine.segment);
     const auto text = std::as_const(machine.segment).bytesAt(layout::kText, header.textLength());
-    WriteFailure failure;
+    std::optional<NotWritten> failure;
     const DosResult written = files.write(handle, text);
     if (!written.ok())
-        failure = WriteFailure{written.error};
+        failure = NotWritten{written.error};
     else if (written.value < header.textLength())
-        failure = WriteFailure{std::nullopt};
+        failure = NotWritten{std::nullopt};
     else if (!created) {
         // An old file longer than the document would otherwise keep its tail.
         if (const DosResult cut = files.write(handle, {}); !cut.ok())
-            failure = WriteFailure{cut.error};
+            failure = NotWritten{cut.error};
     }
 
     const DosResult closed = files.close(handle);
     if (!failure && !closed.ok())
-        failure = WriteFailure{closed.error};
+        failure = NotWritten{closed.error};
     // Half a document left under the name the reader chose would pass for the whole one.
     if (failure && created)
         (void)files.remove(name);
@@ -105,7 +108,7 @@ ResumePoint writeDocument(Machine& machine)
     const auto failure = writeText(machine, platform::nameAt(machine.segment, kNameText));
     if (!failure)
         return ResumePoint::FullRedraw;
-    platform::printDollarString(machine.screen, notWrittenMessage(*failure));
+    platform::printDollarString(machine.screen, notWrittenMessage(failure->error));
     // The key only says the message was read; an ended input goes on to the redraw just the same.
     (void)machine.keyboard.readKey();
     return ResumePoint::FullRedraw;

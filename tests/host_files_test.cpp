@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands_machine.h"
+#include "platform/host_files.h"
+
+namespace selfview::platform {
+namespace {
+
+using testing::fileText;
+using testing::TemporaryFolder;
+using testing::writeFileText;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A printer that records what it is given, as the configured command would.
+std::vector<std::string> recordingPrinter(const std::filesystem::path& file)
+{
+    return {"sh", "-c", "cat > '" + file.string() + "'"};
+}
+
+TEST(HostFiles, CreateWritesAndHandlesStartAtFive)
+{
+    TemporaryFolder folder;
+    HostFiles files(folder.path(), {});
+    writeFileText(folder / "old.txt", "a much longer old content");
+    const DosResult first = files.create("old.txt");
+    const DosResult second = files.create("new.txt");
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(first.value, 5);
+    EXPECT_EQ(second.value, 6);
+    EXPECT_EQ(files.write(first.value, bytesOf("short")).value, 5);
+    EXPECT_TRUE(files.close(first.value).ok());
+    EXPECT_EQ(fileText(folder / "old.txt"), "short");
+    // A closed handle is given out again, the lowest free one first.
+    EXPECT_EQ(files.create("third.txt").value, 5);
+    EXPECT_TRUE(files.close(second.value).ok());
+    EXPECT_EQ(files.close(second.value).error, DosError::InvalidHandle);
+    EXPECT_EQ(files.write(42, bytesOf("x")).error, DosError::InvalidHandle);
+}
+
+TEST(HostFiles, OpenKeepsTheContentsUntilAnEmptyWriteCutsThem)
+{
+    TemporaryFolder folder;
+    HostFiles files(folder.path(), {});
+    writeFileText(folder / "doc.txt", "0123456789");
+    const DosResult opened = files.open("doc.txt", 0x02);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(files.write(opened.value, bytesOf("abc")).ok());
+    EXPECT_EQ(fileText(folder / "doc.txt"), "abc3456789");
+    EXPECT_TRUE(files.write(opened.value, {}).ok());
+    EXPECT_TRUE(files.close(opened.value).ok());
+    EXPECT_EQ(fileText(folder / "doc.txt"), "abc");
+    EXPECT_EQ(files.open("doc.txt", 0x07).error, DosError::InvalidAccessCode);
+}
+
+TEST(HostFiles, NamesAreRelativeToTheFolderOrAsTyped)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    HostFiles files(folder.path() / "sub", {});
+    const std::string absolute = (folder / "absolute.txt").string();
+    for (std::string_view name : {std::string_view("../up.txt"), std::string_view(absolute)}) {
+        SCOPED_TRACE(name);
+        const DosResult created = files.create(name);
+        ASSERT_TRUE(created.ok());
+        EXPECT_TRUE(files.close(created.value).ok());
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "up.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "absolute.txt"));
+}
+
+TEST(HostFiles, ReportsDosErrorNumbers)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    writeFileText(folder / "plain", "a file, not a folder");
+    HostFiles files(folder.path(), {});
+    struct ErrorCase {
+        const char* what;
+        DosResult result;
+        DosError expected;
+    };
+    const ErrorCase cases[] = {
+        {"open a missing file", files.open("missing.txt", 0x02), DosError::FileNotFound},
+        {"open in a missing folder", files.open("nowhere/missing.txt", 0x02), DosError::PathNotFound},
+        {"create in a missing folder", files.create("nowhere/new.txt"), DosError::PathNotFound},
+        {"create below a file", files.create("plain/new.txt"), DosError::PathNotFound},
+        {"create over a folder", files.create("folder"), DosError::AccessDenied},
+        {"open a folder to write", files.open("folder", 0x02), DosError::AccessDenied},
+        {"remove a missing file", files.remove("missing.txt"), DosError::FileNotFound},
+        {"an empty name", files.create(""), DosError::PathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.result.error, c.expected);
+    }
+}
+
+TEST(HostFiles, RunsOutOfHandlesAsDosDoes)
+{
+    TemporaryFolder folder;
+    HostFiles files(folder.path(), {});
+    for (DosHandle expected = HostFiles::kFirstHandle; expected < HostFiles::kHandleLimit; ++expected)
+        EXPECT_EQ(files.create("f" + std::to_string(expected)).value, expected);
+    EXPECT_EQ(files.create("one-too-many").error, DosError::TooManyOpenFiles);
+}
+
+TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
+{
+    TemporaryFolder folder;
+    PrinterCommands printers{recordingPrinter(folder / "printed1"), recordingPrinter(folder / "printed2")};
+    HostFiles files(folder.path(), printers);
+    struct PrinterCase {
+        const char* name;
+        const char* recordedIn;
+    };
+    for (const auto& c : {PrinterCase{"LPT1", "printed1"}, PrinterCase{"lpt1:", "printed1"}, PrinterCase{"Prn", "printed1"},
+                          PrinterCase{"LPT2", "printed2"}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder / c.recordedIn);
+        const DosResult opened = files.create(c.name);
+        ASSERT_TRUE(opened.ok());
+        const std::string job = std::string("job for ") + c.name + "\r\n~1F\x1A";
+        EXPECT_EQ(files.write(opened.value, bytesOf(job.substr(0, 4))).value, 4);
+        EXPECT_EQ(files.write(opened.value, bytesOf(job.substr(4))).value, job.size() - 4);
+        // Nothing is printed until the handle is closed.
+        EXPECT_FALSE(std::filesystem::exists(folder / c.recordedIn));
+        EXPECT_TRUE(files.close(opened.value).ok());
+        EXPECT_EQ(fileText(folder / c.recordedIn), job);
+    }
+    // Opened rather than created, a printer prints all the same.
+    const DosResult opened = files.open("LPT2", 0x02);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(files.write(opened.value, bytesOf("again")).ok());
+    EXPECT_TRUE(files.close(opened.value).ok());
+    EXPECT_EQ(fileText(folder / "printed2"), "again");
+}
+
+TEST(HostFiles, APrinterCommandThatFailsMakesCloseFail)
+{
+    TemporaryFolder folder;
+    const std::vector<std::vector<std::string>> commands = {
+        {"false"}, {"selfview-no-such-printer-command"}, {}, {"sh", "-c", "exit 3"}, {"sh", "-c", "kill -9 $$"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.empty() ? "(none)" : command.back());
+        HostFiles files(folder.path(), PrinterCommands{command, command});
+        const DosResult opened = files.create("LPT1");
+        ASSERT_TRUE(opened.ok());
+        EXPECT_TRUE(files.write(opened.value, bytesOf(std::string(100000, 'x'))).ok());
+        EXPECT_EQ(files.close(opened.value).error, DosError::GeneralFailure);
+    }
+}
+
+TEST(HostFiles, OtherDevicesAreNeverFilesInTheFolder)
+{
+    TemporaryFolder folder;
+    HostFiles files(folder.path(), PrinterCommands{{"false"}, {"false"}});
+    for (std::string_view name : {"NUL", "con", "Con:"}) {
+        SCOPED_TRACE(name);
+        const DosResult opened = files.create(name);
+        ASSERT_TRUE(opened.ok());
+        EXPECT_EQ(files.write(opened.value, bytesOf("swallowed")).value, 9);
+        EXPECT_TRUE(files.close(opened.value).ok());
+    }
+    for (std::string_view name : {"AUX", "com1", "LPT3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.create(name).error, DosError::AccessDenied);
+        EXPECT_EQ(files.open(name, 0x02).error, DosError::AccessDenied);
+    }
+    EXPECT_TRUE(folder.entries().empty());
+
+    // Removing a printer never deletes a host file that happens to have its name.
+    writeFileText(folder / "PRN", "keep");
+    EXPECT_EQ(files.remove("PRN").error, DosError::AccessDenied);
+    EXPECT_EQ(fileText(folder / "PRN"), "keep");
+}
+
+TEST(HostFiles, PrinterCommandsSplitOnBlanks)
+{
+    EXPECT_EQ(splitCommand("  lp -d\toffice  "), (std::vector<std::string>{"lp", "-d", "office"}));
+    EXPECT_TRUE(splitCommand("   ").empty());
+}
+
+}  // namespace
+}  // namespace selfview::platform
