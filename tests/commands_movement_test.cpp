@@ -87,7 +87,8 @@ TEST(Movement, ClampTopLineTakesNegativeAndShortDocumentsToTheTop)
         std::int16_t topLine;
         std::int16_t expected;
     };
-    const ClampCase cases[] = {{71, -5, 0}, {71, -32768, 0}, {71, 49, 48}, {71, 30, 30}, {22, 5, 0}, {23, 1, 0}, {24, 3, 1}};
+    const ClampCase cases[] = {{71, -5, 0}, {71, -32768, 0}, {71, 49, 48}, {71, 30, 30},
+                               {22, 5, 0},  {23, 1, 0},      {24, 3, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.textLines << " lines, topLine " << c.topLine);
         CommandsMachine cm(documentSegment(numberedLines(c.textLines)));

@@ -121,8 +121,8 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
         const char* name;
         const char* recordedIn;
     };
-    for (const auto& c : {PrinterCase{"LPT1", "printed1"}, PrinterCase{"lpt1:", "printed1"}, PrinterCase{"Prn", "printed1"},
-                          PrinterCase{"LPT2", "printed2"}}) {
+    for (const auto& c : {PrinterCase{"LPT1", "printed1"}, PrinterCase{"lpt1:", "printed1"},
+                          PrinterCase{"Prn", "printed1"}, PrinterCase{"LPT2", "printed2"}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(folder / c.recordedIn);
         const DosResult opened = files.create(c.name);
@@ -146,8 +146,11 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
 TEST(HostFiles, APrinterCommandThatFailsMakesCloseFail)
 {
     TemporaryFolder folder;
-    const std::vector<std::vector<std::string>> commands = {
-        {"false"}, {"selfview-no-such-printer-command"}, {}, {"sh", "-c", "exit 3"}, {"sh", "-c", "kill -9 $$"}};
+    const std::vector<std::vector<std::string>> commands = {{"false"},
+                                                            {"selfview-no-such-printer-command"},
+                                                            {},
+                                                            {"sh", "-c", "exit 3"},
+                                                            {"sh", "-c", "kill -9 $$"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.empty() ? "(none)" : command.back());
         HostFiles files(folder.path(), PrinterCommands{command, command});

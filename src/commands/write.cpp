@@ -69,16 +69,11 @@ std::string_view notWrittenReason(std::optional<DosError> error)
     if (!error)
         return fixed::kReasonDiskFull;
     switch (*error) {
-    case DosError::FileNotFound:
-        return fixed::kReasonFileNotFound;
-    case DosError::PathNotFound:
-        return fixed::kReasonPathNotFound;
-    case DosError::TooManyOpenFiles:
-        return fixed::kReasonTooManyFiles;
-    case DosError::AccessDenied:
-        return fixed::kReasonAccessDenied;
-    default:
-        return fixed::kReasonOther;
+    case DosError::FileNotFound: return fixed::kReasonFileNotFound;
+    case DosError::PathNotFound: return fixed::kReasonPathNotFound;
+    case DosError::TooManyOpenFiles: return fixed::kReasonTooManyFiles;
+    case DosError::AccessDenied: return fixed::kReasonAccessDenied;
+    default: return fixed::kReasonOther;
     }
 }
 

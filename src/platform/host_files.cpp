@@ -50,7 +50,10 @@ std::pair<std::size_t, int> writeAll(int descriptor, std::span<const std::uint8_
     return {written, 0};
 }
 
-DosResult failure(DosError error) { return DosResult{0, error}; }
+DosResult failure(DosError error)
+{
+    return DosResult{0, error};
+}
 
 }  // namespace
 
@@ -74,7 +77,8 @@ std::vector<std::string> splitCommand(std::string_view command)
 PrinterCommands printerCommandsFromEnvironment()
 {
     PrinterCommands commands;
-    for (auto [variable, command] : {std::pair{"SELFVIEW_LPT1", &commands.lpt1}, std::pair{"SELFVIEW_LPT2", &commands.lpt2}}) {
+    for (auto [variable, command] :
+         {std::pair{"SELFVIEW_LPT1", &commands.lpt1}, std::pair{"SELFVIEW_LPT2", &commands.lpt2}}) {
         const char* value = std::getenv(variable);
         if (value == nullptr)
             continue;
@@ -121,7 +125,10 @@ HostFiles::Device HostFiles::deviceNamed(std::string_view name)
     return Device::None;
 }
 
-std::filesystem::path HostFiles::pathOf(std::string_view name) const { return folder_ / std::string(name); }
+std::filesystem::path HostFiles::pathOf(std::string_view name) const
+{
+    return folder_ / std::string(name);
+}
 
 DosError HostFiles::errorFor(int error, std::string_view name) const
 {
@@ -135,23 +142,18 @@ DosError HostFiles::errorFor(int error, std::string_view name) const
         return DosError::FileNotFound;
     }
     case ENOTDIR:
-    case ENAMETOOLONG:
-        return DosError::PathNotFound;
+    case ENAMETOOLONG: return DosError::PathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY:
-        return DosError::AccessDenied;
+    case ETXTBSY: return DosError::AccessDenied;
     case EMFILE:
-    case ENFILE:
-        return DosError::TooManyOpenFiles;
+    case ENFILE: return DosError::TooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
-    case EIO:
-        return DosError::WriteFault;
-    default:
-        return DosError::GeneralFailure;
+    case EIO: return DosError::WriteFault;
+    default: return DosError::GeneralFailure;
     }
 }
 
@@ -196,17 +198,10 @@ DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
 {
     int flags = 0;
     switch (accessMode & 0x07) {
-    case kAccessRead:
-        flags = O_RDONLY;
-        break;
-    case kAccessWrite:
-        flags = O_WRONLY;
-        break;
-    case kAccessReadWrite:
-        flags = O_RDWR;
-        break;
-    default:
-        return failure(DosError::InvalidAccessCode);
+    case kAccessRead: flags = O_RDONLY; break;
+    case kAccessWrite: flags = O_WRONLY; break;
+    case kAccessReadWrite: flags = O_RDWR; break;
+    default: return failure(DosError::InvalidAccessCode);
     }
     if (auto device = deviceNamed(name); device != Device::None)
         return openDevice(device);
@@ -226,10 +221,8 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
         file.printed.insert(file.printed.end(), bytes.begin(), bytes.end());
         return DosResult{count, DosError::None};
     case Device::Discard:
-    case Device::Missing:
-        return DosResult{count, DosError::None};
-    case Device::None:
-        break;
+    case Device::Missing: return DosResult{count, DosError::None};
+    case Device::None: break;
     }
 
     if (bytes.empty()) {
@@ -252,7 +245,8 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
     return failure(errorFor(error, {}));
 }
 
-DosResult HostFiles::print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const
+DosResult HostFiles::print(const std::vector<std::string>& command,
+                           const std::vector<std::uint8_t>& bytes) const
 {
     if (command.empty())
         return failure(DosError::GeneralFailure);
@@ -304,15 +298,11 @@ DosResult HostFiles::close(DosHandle handle)
     OpenFile file = std::move(found->second);
     open_.erase(found);
     switch (file.device) {
-    case Device::Printer1:
-        return print(printers_.lpt1, file.printed);
-    case Device::Printer2:
-        return print(printers_.lpt2, file.printed);
+    case Device::Printer1: return print(printers_.lpt1, file.printed);
+    case Device::Printer2: return print(printers_.lpt2, file.printed);
     case Device::Discard:
-    case Device::Missing:
-        return DosResult{0, DosError::None};
-    case Device::None:
-        break;
+    case Device::Missing: return DosResult{0, DosError::None};
+    case Device::None: break;
     }
     if (::close(file.descriptor) != 0 && errno != EINTR)
         return failure(errorFor(errno, {}));
