@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "display/display.h"
 #include "fixtures.h"
+#include "image/cp437.h"
 #include "image/describe.h"
 #include "image/extract.h"
+#include "image/image_file.h"
 #include "image/image_layout.h"
+#include "image/make_image.h"
+#include "viewer_machine.h"
 
 namespace selfview {
 namespace {
@@ -48,6 +53,44 @@ TEST(ExtractText, PlainShowsWhatTheReaderSees)
         SCOPED_TRACE(c.line);
         const auto segment = testing::documentFromLines({c.line, "next"});
         EXPECT_EQ(extractText(*segment, TextFormat::Plain), c.shown + "\nnext\n");
+    }
+}
+
+// The extractor and the maker's tab stops read markup with their own reader; the screen is the
+// judge. Lines made of markup characters, short enough that nothing is cut at 80 cells.
+TEST(ExtractText, PlainTextAndTabStopsAgreeWithTheScreen)
+{
+    constexpr std::string_view kAlphabet = "~~#1Fgx \t";
+    std::uint32_t seed = 12345;
+    for (int sample = 0; sample < 300; ++sample) {
+        std::string source;
+        for (int k = static_cast<int>(seed % 24); k > 0; --k) {
+            seed = seed * 1103515245 + 12345;
+            source += kAlphabet[(seed >> 16) % kAlphabet.size()];
+        }
+        seed = seed * 1103515245 + 12345;
+        SCOPED_TRACE(source);
+        auto made = makeImage(std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()),
+                              {.tabStop = 4}, {});
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        auto loaded = loadImage(made->fileBytes, "sample");
+        ASSERT_TRUE(loaded.ok());
+        std::string plain = extractText(*loaded->segment, TextFormat::Plain);
+        plain.pop_back();  // the LF
+
+        testing::ViewerMachine vm(std::move(loaded->segment));
+        display::drawFrame(vm.machine);
+        display::drawPage(vm.machine);
+        std::string shown;
+        for (unsigned char byte : vm.row(1))
+            cp437::appendUtf8(shown, cp437::glyphOf(byte));
+        EXPECT_EQ(shown.substr(0, plain.size()), plain);
+        EXPECT_EQ(shown.find_first_not_of(' ', plain.size()), std::string::npos);
+        // A tab becomes blanks up to a stop: an x that follows the first tab sits at a multiple of 4.
+        const auto tab = source.find('\t');
+        if (tab != std::string::npos && source.find('x') == tab + 1) {
+            EXPECT_EQ(plain.find('x') % 4, 0u);
+        }
     }
 }
 
