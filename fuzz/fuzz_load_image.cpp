@@ -24,8 +24,9 @@ const std::vector<std::uint8_t>& soundImage()
 {
     static const std::vector<std::uint8_t> image = [] {
         constexpr std::string_view text = "~1FTitle~07\nplain ~~ line\n~#1marked~#2\n\tend~4E\n";
-        const auto made = makeImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                    MakeOptions{}, embedded::viewerCode());
+        const auto made =
+            makeImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                      MakeOptions{}, embedded::viewerCode());
         return made ? made->fileBytes : std::vector<std::uint8_t>{};
     }();
     return image;

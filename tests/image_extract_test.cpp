@@ -21,8 +21,10 @@ TEST(ExtractText, StoredIsTheTextZoneByteForByte)
 
 TEST(ExtractText, SourceShowsEveryByteAsItsGlyphWithLfLineEnds)
 {
-    const auto segment = testing::documentFromLines({"~1FHi~~", std::string("\x01\x00\x1A\x09\x7F\xCD\xFF", 7), ""});
-    EXPECT_EQ(extractText(*segment, TextFormat::Source), "~1FHi~~\n\u263A\u2400\u2192\u25CB\u2302\u2550\u00A0\n\n");
+    const auto segment =
+        testing::documentFromLines({"~1FHi~~", std::string("\x01\x00\x1A\x09\x7F\xCD\xFF", 7), ""});
+    EXPECT_EQ(extractText(*segment, TextFormat::Source),
+              "~1FHi~~\n\u263A\u2400\u2192\u25CB\u2302\u2550\u00A0\n\n");
     EXPECT_EQ(extractText(*testing::documentSegment("\x1A"), TextFormat::Source), "");
 }
 
@@ -96,7 +98,8 @@ TEST(ExtractText, PlainTextAndTabStopsAgreeWithTheScreen)
 
 TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
 {
-    const auto segment = testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
+    const auto segment =
+        testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
     const auto bookmarks = findBookmarks(*segment);
     struct Expected {
         char digit;
@@ -115,11 +118,13 @@ TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
 
 TEST(DescribeImage, ReportsFieldsSizesLinesAndBookmarks)
 {
-    const auto file = imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));
+    const auto file =
+        imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));
     const std::string report = describeImage(file, "doc.exe");
     for (const char* part : {
              "doc.exe: 2428 bytes\n",
-             "DocumentHeader at 09B8h: topLine 0, columnOffset 0, drawRow 0, textLength 112 (0070h), lineCount 4, "
+             "DocumentHeader at 09B8h: topLine 0, columnOffset 0, drawRow 0, textLength 112 (0070h), "
+             "lineCount 4, "
              "lineTableAddress 0A34h\n",
              "Title row: \"SELFVIEW DOCUMENT",
              "Text: 112 bytes at 09C4h-0A33h, 3 lines\n",
@@ -140,7 +145,8 @@ TEST(DescribeImage, ListsEveryProblemOfABrokenImage)
     file[layout::fileOffset(layout::kLineTableAddress)] += 2;
     file[0x04] = 7;
     const std::string report = describeImage(file, "bad.exe");
-    EXPECT_NE(report.find("  error: lineTableAddress is 09CBh, not 09C4h + textLength = 09C9h\n"), std::string::npos)
+    EXPECT_NE(report.find("  error: lineTableAddress is 09CBh, not 09C4h + textLength = 09C9h\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("  warning: MZ size fields disagree"), std::string::npos) << report;
     EXPECT_EQ(report.find("Bookmarks"), std::string::npos);

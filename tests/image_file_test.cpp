@@ -15,7 +15,10 @@ namespace {
 
 using File = std::vector<std::uint8_t>;
 
-File fileOf(std::string_view storedText) { return imageFileBytes(*testing::documentSegment(storedText)); }
+File fileOf(std::string_view storedText)
+{
+    return imageFileBytes(*testing::documentSegment(storedText));
+}
 
 void pokeWord(File& file, Address address, std::uint16_t value)
 {
@@ -25,7 +28,8 @@ void pokeWord(File& file, Address address, std::uint16_t value)
 
 std::uint16_t wordAt(const File& file, Address address)
 {
-    return static_cast<std::uint16_t>(file[layout::fileOffset(address)] | file[layout::fileOffset(address) + 1] << 8);
+    return static_cast<std::uint16_t>(file[layout::fileOffset(address)] |
+                                      file[layout::fileOffset(address) + 1] << 8);
 }
 
 // "ab" "cd" "ef": entries 09C4h, 09C8h, 09CCh and the end entry 09D0h; the table at 09D1h.
@@ -61,17 +65,20 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
 {
     using enum ImageProblem::Severity;
     const BrokenCase cases[] = {
-        {"too short", [](File& f) { f.resize(2000); }, Fatal, "holds 2000 bytes, too few for the fixed zones"},
+        {"too short", [](File& f) { f.resize(2000); }, Fatal,
+         "holds 2000 bytes, too few for the fixed zones"},
         {"no MZ", [](File& f) { f[0] = 'N'; }, Fatal, "no \"MZ\" signature at file offset 0 (found 4Eh 5Ah)"},
         {"empty file", [](File& f) { f.clear(); }, Fatal, "no \"MZ\" signature: the file holds 0 bytes"},
         {"textLength 0", [](File& f) { pokeWord(f, layout::kTextLength, 0); }, Fatal, "textLength is 0"},
         {"textLength past the file", [](File& f) { pokeWord(f, layout::kTextLength, 0x2000); }, Fatal,
-         "textLength 8192 runs past the end of the file (text would end at 29C4h, the file's image ends at 09D9h)"},
+         "textLength 8192 runs past the end of the file (text would end at 29C4h, the file's image ends at "
+         "09D9h)"},
         {"table address", [](File& f) { pokeWord(f, layout::kLineTableAddress, kGoodTable + 1); }, Fatal,
          "lineTableAddress is 09D2h, not 09C4h + textLength = 09D1h"},
         {"lineCount 0", [](File& f) { pokeWord(f, layout::kLineCount, 0); }, Fatal, "lineCount is 0"},
         {"table past the file", [](File& f) { pokeWord(f, layout::kLineCount, 5); }, Fatal,
-         "the LineTable (lineCount 5 from 09D1h) runs past the end of the file (table ends at 09DBh, the image at "
+         "the LineTable (lineCount 5 from 09D1h) runs past the end of the file (table ends at 09DBh, the "
+         "image at "
          "09D9h)"},
         {"table past the stack top",
          [](File& f) {
@@ -80,7 +87,8 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          },
          Fatal, "runs past the stack top FFFEh"},
         {"file too large", [](File& f) { f.resize(kMaxImageFileBytes + 1); }, Fatal, "fits at most 65344"},
-        {"entry 0", [](File& f) { pokeWord(f, kGoodTable, 0x09C5); }, Fatal, "LineTable entry 0 is 09C5h, not 09C4h"},
+        {"entry 0", [](File& f) { pokeWord(f, kGoodTable, 0x09C5); }, Fatal,
+         "LineTable entry 0 is 09C5h, not 09C4h"},
         {"entries not increasing",
          [](File& f) {
              pokeWord(f, kGoodTable + 2, 0x09CC);
@@ -93,13 +101,14 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          "LineTable entry 3 (09D3h) lies past the text's end at 09D1h"},
         {"lone CR", [](File& f) { f[layout::fileOffset(0x09C9)] = 0x0D; }, Fatal,
          "line 2 holds a lone CR at byte 2 (09C9h)"},
-        {"lone LF", [](File& f) { f[layout::fileOffset(0x09C4)] = 0x0A; }, Fatal, "line 1 holds a lone LF at byte 1"},
+        {"lone LF", [](File& f) { f[layout::fileOffset(0x09C4)] = 0x0A; }, Fatal,
+         "line 1 holds a lone LF at byte 1"},
         {"end entry not at 1Ah", [](File& f) { f[layout::fileOffset(0x09D0)] = 'g'; }, Fatal,
          "the byte at the end entry (09D0h) is 67h, not 1Ah"},
-        {"search buffer capacity", [](File& f) { f[layout::fileOffset(layout::kSearchBuffer)] = 0xFF; }, Fatal,
-         "searchBuffer capacity byte (0925h) is FFh, not 40h"},
-        {"file name buffer capacity", [](File& f) { f[layout::fileOffset(layout::kFileNameBuffer)] = 0x41; }, Fatal,
-         "fileNameBuffer capacity byte (081Fh) is 41h, not 40h"},
+        {"search buffer capacity", [](File& f) { f[layout::fileOffset(layout::kSearchBuffer)] = 0xFF; },
+         Fatal, "searchBuffer capacity byte (0925h) is FFh, not 40h"},
+        {"file name buffer capacity", [](File& f) { f[layout::fileOffset(layout::kFileNameBuffer)] = 0x41; },
+         Fatal, "fileNameBuffer capacity byte (081Fh) is 41h, not 40h"},
 
         {"MZ size fields", [](File& f) { f[0x04] = 9; }, Warning,
          "MZ size fields disagree with the file size of 2329 bytes (512-byte pages 0009h, expected 0005h)"},
@@ -107,7 +116,8 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         {"MZ Ctrl-Z", [](File& f) { f[0x12] = 0x1A; }, Warning, "holds a 1Ah byte at file offset 12h"},
         {"bytes after the table", [](File& f) { f.insert(f.end(), 3, 0); }, Warning,
          "3 bytes follow the LineTable (from 09D9h)"},
-        {"entry stub", [](File& f) { f[0x41] = 0; }, Warning, "the entry stub at 0100h is not a call to 023Dh"},
+        {"entry stub", [](File& f) { f[0x41] = 0; }, Warning,
+         "the entry stub at 0100h is not a call to 023Dh"},
         {"banner end", [](File& f) { f[layout::fileOffset(layout::kBannerEnd)] = ' '; }, Warning,
          "the byte after the banner (023Ch) is 20h, not 1Ah"},
         {"stored columnOffset", [](File& f) { pokeWord(f, layout::kColumnOffset, 5); }, Warning,
@@ -121,7 +131,8 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         const auto found = std::ranges::find_if(problems, [&](const ImageProblem& p) {
             return p.severity == c.severity && p.message.find(c.message) != std::string::npos;
         });
-        EXPECT_NE(found, problems.end()) << (problems.empty() ? "no problem found" : problems.front().message);
+        EXPECT_NE(found, problems.end())
+            << (problems.empty() ? "no problem found" : problems.front().message);
         EXPECT_EQ(hasFatalProblem(problems), c.severity == Fatal);
 
         auto loaded = loadImage(file, "broken.exe");

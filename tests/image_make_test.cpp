@@ -50,7 +50,8 @@ TEST(MakeImage, MzHeaderFieldsFollowTheFileSize)
         std::uint32_t fileBytes;
         std::uint16_t lastPage, pages, minimumExtra;
     };
-    const SizeCase cases[] = {{7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
+    const SizeCase cases[] = {
+        {7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileBytes);
         const auto header = mzHeaderFor(c.fileBytes);
@@ -102,7 +103,8 @@ TEST(MakeImage, LaysOutTheWholeFile)
     EXPECT_EQ(wordAt(file, header + 6), stored.size());
     EXPECT_EQ(wordAt(file, header + 8), 3);
     EXPECT_EQ(wordAt(file, header + 10), tableAddress);
-    EXPECT_EQ(std::string(file.begin() + layout::fileOffset(layout::kText), file.begin() + layout::fileOffset(tableAddress)),
+    EXPECT_EQ(std::string(file.begin() + layout::fileOffset(layout::kText),
+                          file.begin() + layout::fileOffset(tableAddress)),
               stored);
     const std::uint32_t table = layout::fileOffset(tableAddress);
     EXPECT_EQ(wordAt(file, table + 0), 0x09C4);
@@ -155,9 +157,18 @@ TEST(MakeImage, ConvertsUtf8LineEndsAndTheFinalCtrlZ)
         {"one empty line", "\n", "\r\n\x1A"},
         {"byte order mark", "\xEF\xBB\xBFhi\n", "hi\r\n\x1A"},
         {"box drawing and accents", "\u2550\u2557 \u00e9\u00C7\n", "\xCD\xBB \x82\x80\r\n\x1A"},
-        {"control glyphs and NUL symbol", "\u263A\u2190\u2302\u2400\u25CB\n", std::string("\x01\x1B\x7F\x00\x09\r\n\x1A", 8)},
-        {"raw control bytes as themselves", "a\x01\x1B" "b\n", "a\x01\x1B" "b\r\n\x1A"},
-        {"Ctrl-Z inside the text kept", "a\x1A" "b\n", "a\x1A" "b\r\n\x1A"},
+        {"control glyphs and NUL symbol", "\u263A\u2190\u2302\u2400\u25CB\n",
+         std::string("\x01\x1B\x7F\x00\x09\r\n\x1A", 8)},
+        {"raw control bytes as themselves",
+         "a\x01\x1B"
+         "b\n",
+         "a\x01\x1B"
+         "b\r\n\x1A"},
+        {"Ctrl-Z inside the text kept",
+         "a\x1A"
+         "b\n",
+         "a\x1A"
+         "b\r\n\x1A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,12 +193,13 @@ TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
     const ErrorCase cases[] = {
         {"ab\rc\n", "doc.txt:1:3: a lone CR"},
         {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' (U+20AC) has no code page 437 form"},
-        {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
+        {"x\ny\u266Az\n",
+         "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
         {"\u25D9\n", "doc.txt:1:1: '\u25D9' (U+25D9) is the glyph of LF (0Ah)"},
         {"ab\xFF\n", "doc.txt:1:3: byte FFh is not UTF-8"},
         {"\u00e9\xC3", "doc.txt:1:2: byte C3h is not UTF-8"},
-        {"\xC0\xAF", "doc.txt:1:1: byte C0h is not UTF-8"},        // overlong
-        {"\xED\xA0\x80", "doc.txt:1:1: byte EDh is not UTF-8"},    // surrogate
+        {"\xC0\xAF", "doc.txt:1:1: byte C0h is not UTF-8"},      // overlong
+        {"\xED\xA0\x80", "doc.txt:1:1: byte EDh is not UTF-8"},  // surrogate
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -210,12 +222,12 @@ TEST(MakeImage, ExpandsTabsToStopsCountedInVisibleCells)
         {"\t", 4, "    "},
         {"12345678\tx", 8, "12345678        x"},
         {"a\tb", 3, "a  b"},
-        {"~1Fab\tc", 8, "~1Fab      c"},        // a colour escape takes no cell
-        {"~~\tx", 8, "~~       x"},            // a doubled tilde shows one
-        {"~#1\tx", 8, "~#1        x"},         // a marker takes none
-        {"a~\tx", 8, "a~      x"},             // a lone tilde shows itself
-        {"~1\tx", 4, "~1   x"},                // "~1" then a blank shows only the 1
-        {"~#\tx", 4, "~#     x"},              // the first blank is swallowed by the marker
+        {"~1Fab\tc", 8, "~1Fab      c"},  // a colour escape takes no cell
+        {"~~\tx", 8, "~~       x"},       // a doubled tilde shows one
+        {"~#1\tx", 8, "~#1        x"},    // a marker takes none
+        {"a~\tx", 8, "a~      x"},        // a lone tilde shows itself
+        {"~1\tx", 4, "~1   x"},           // "~1" then a blank shows only the 1
+        {"~#\tx", 4, "~#     x"},         // the first blank is swallowed by the marker
         {"a\tb\tc", 0, "a\tb\tc"},
     };
     for (const auto& c : cases) {

@@ -34,15 +34,20 @@ struct MzField {
 // The fields DOS uses to load and start the image; the checksum and the relocation table's
 // offset are not read for a file without relocations.
 constexpr MzField kMzFields[] = {
-    {0x02, "bytes in the last page", true},  {0x04, "512-byte pages", true},
-    {0x06, "relocation entries", false},     {0x08, "header paragraphs", false},
-    {0x0A, "minimum extra paragraphs", true}, {0x0C, "maximum extra paragraphs", false},
-    {0x0E, "initial SS", false},             {0x10, "initial SP", false},
-    {0x14, "initial IP", false},             {0x16, "initial CS", false},
+    {0x02, "bytes in the last page", true},
+    {0x04, "512-byte pages", true},
+    {0x06, "relocation entries", false},
+    {0x08, "header paragraphs", false},
+    {0x0A, "minimum extra paragraphs", true},
+    {0x0C, "maximum extra paragraphs", false},
+    {0x0E, "initial SS", false},
+    {0x10, "initial SP", false},
+    {0x14, "initial IP", false},
+    {0x16, "initial CS", false},
 };
 
 class Checker {
-public:
+  public:
     Checker(std::span<const std::uint8_t> file) : file_(file), segment_(segmentFromFile(file)) {}
 
     std::vector<ImageProblem> run()
@@ -54,8 +59,8 @@ public:
             return finish();
         }
         if (file_.size() > kMaxImageFileBytes)
-            fatal("the file holds " + decimal(file_.size()) + " bytes; an image loaded at 0100h fits at most " +
-                  decimal(kMaxImageFileBytes));
+            fatal("the file holds " + decimal(file_.size()) +
+                  " bytes; an image loaded at 0100h fits at most " + decimal(kMaxImageFileBytes));
         checkMzHeader();
         checkFixedZones();
         if (checkDocumentHeader())
@@ -63,9 +68,12 @@ public:
         return finish();
     }
 
-private:
+  private:
     void fatal(std::string message) { fatal_.push_back({ImageProblem::Severity::Fatal, std::move(message)}); }
-    void warn(std::string message) { warnings_.push_back({ImageProblem::Severity::Warning, std::move(message)}); }
+    void warn(std::string message)
+    {
+        warnings_.push_back({ImageProblem::Severity::Warning, std::move(message)});
+    }
 
     std::vector<ImageProblem> finish()
     {
@@ -94,19 +102,23 @@ private:
             fatal("no \"MZ\" signature: the file holds " + decimal(file_.size()) + " bytes");
             return;
         }
-        fatal("no \"MZ\" signature at file offset 0 (found " + hexByte(file_[0]) + " " + hexByte(file_[1]) + ")");
+        fatal("no \"MZ\" signature at file offset 0 (found " + hexByte(file_[0]) + " " + hexByte(file_[1]) +
+              ")");
     }
 
     void checkMzHeader()
     {
-        const auto expected = mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
+        const auto expected =
+            mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
         std::string sizeFields;
         for (const auto& field : kMzFields) {
             const std::uint16_t found = fileWord(field.offset);
-            const auto wanted = static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
+            const auto wanted =
+                static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
             if (found == wanted)
                 continue;
-            const std::string detail = std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
+            const std::string detail =
+                std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
             if (field.sizeField) {
                 sizeFields += (sizeFields.empty() ? "" : ", ") + detail;
                 continue;
@@ -114,11 +126,12 @@ private:
             warn("MZ header: " + detail + "; DOS would not load or start the viewer as built");
         }
         if (!sizeFields.empty())
-            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes (" + sizeFields +
-                 "); the host viewer does not need them");
+            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes (" +
+                 sizeFields + "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
-                warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
+                warn("the MZ header holds a 1Ah byte at file offset " +
+                     hexByte(static_cast<std::uint8_t>(offset)) +
                      "; a TYPE listing of the file stops there, before the banner");
                 break;
             }
@@ -135,7 +148,8 @@ private:
                  " and INT 20h; the image would not run under DOS");
         if (s.byte(layout::kBannerEnd) != kCtrlZ)
             warn("the byte after the banner (" + hexWord(layout::kBannerEnd) + ") is " +
-                 hexByte(s.byte(layout::kBannerEnd)) + ", not 1Ah; a TYPE listing would run on into the code");
+                 hexByte(s.byte(layout::kBannerEnd)) +
+                 ", not 1Ah; a TYPE listing would run on into the code");
         // DOS line input trusts the capacity byte; a larger one lets typing run over the records after it.
         checkCapacity("fileNameBuffer", layout::kFileNameBuffer);
         checkCapacity("searchBuffer", layout::kSearchBuffer);
@@ -172,7 +186,8 @@ private:
             sound = false;
         }
         if (tableAddress != textEnd) {
-            fatal("lineTableAddress is " + hexWord(tableAddress) + ", not 09C4h + textLength = " + hexWord(textEnd));
+            fatal("lineTableAddress is " + hexWord(tableAddress) +
+                  ", not 09C4h + textLength = " + hexWord(textEnd));
             sound = false;
         }
         if (lineCount == 0) {
@@ -210,9 +225,9 @@ private:
             const std::uint8_t byte = segment_->byte(static_cast<Address>(at));
             if (byte != kCarriageReturn && byte != kLineFeed)
                 continue;
-            tableProblem("line " + decimal(line) + " holds a lone " + (byte == kCarriageReturn ? "CR" : "LF") +
-                         " at byte " + decimal(at - start + 1) + " (" + hexWord(at) +
-                         "); a line may hold no CR or LF but its CR LF ending");
+            tableProblem("line " + decimal(line) + " holds a lone " +
+                         (byte == kCarriageReturn ? "CR" : "LF") + " at byte " + decimal(at - start + 1) +
+                         " (" + hexWord(at) + "); a line may hold no CR or LF but its CR LF ending");
             return;
         }
     }
@@ -232,12 +247,14 @@ private:
             const Address entry = header.lineStart(static_cast<std::uint16_t>(i));
             const std::string name = "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")";
             if (entry <= previous) {
-                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
+                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" +
+                             hexWord(previous) + ")");
                 entriesSound = false;
             } else if (entry > textEnd) {
                 tableProblem(name + " lies past the text's end at " + hexWord(textEnd));
                 entriesSound = false;
-            } else if (entry < layout::kText + 2 || segment_->byte(static_cast<Address>(entry - 2)) != kCarriageReturn ||
+            } else if (entry < layout::kText + 2 ||
+                       segment_->byte(static_cast<Address>(entry - 2)) != kCarriageReturn ||
                        segment_->byte(static_cast<Address>(entry - 1)) != kLineFeed) {
                 tableProblem(name + " is not the address just after a CR LF");
                 entriesSound = false;
@@ -297,7 +314,10 @@ bool hasFatalProblem(const std::vector<ImageProblem>& problems)
     });
 }
 
-std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes) { return Checker(fileBytes).run(); }
+std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes)
+{
+    return Checker(fileBytes).run();
+}
 
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
 {
@@ -306,7 +326,8 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
         const auto fatalCount = std::ranges::count_if(problems, [](const ImageProblem& problem) {
             return problem.severity == ImageProblem::Severity::Fatal;
         });
-        std::string message = std::string(fileName) + ": not a viewable document image: " + problems.front().message;
+        std::string message =
+            std::string(fileName) + ": not a viewable document image: " + problems.front().message;
         if (fatalCount > 1)
             message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
         message += "; make the image again with selfview make";

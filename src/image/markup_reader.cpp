@@ -23,9 +23,7 @@ MarkupStep MarkupReader::read(std::uint8_t byte)
 {
     MarkupStep step;
     switch (state_) {
-    case State::Text:
-        readAsText(step, byte);
-        break;
+    case State::Text: readAsText(step, byte); break;
     case State::AfterTilde:
         state_ = State::Text;
         if (byte == '~') {
@@ -66,11 +64,8 @@ MarkupStep MarkupReader::endLine()
 {
     MarkupStep step;
     switch (state_) {
-    case State::Text:
-        break;
-    case State::AfterTilde:
-        show(step, '~');
-        break;
+    case State::Text: break;
+    case State::AfterTilde: show(step, '~'); break;
     case State::AfterTildeDigit:
         step.quirk = MarkupQuirk::VanishingTilde;
         step.quirkPosition = escapeStart_;
