@@ -1,0 +1,279 @@
+#include "dos/differential.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "app/viewer.h"
+#include "fixtures.h"
+#include "image/layout.h"
+#include "platform/host_files.h"
+#include "platform/key_script.h"
+#include "platform/machine.h"
+
+namespace selfview::testing {
+namespace {
+
+using platform::DosError;
+using platform::DosFiles;
+using platform::DosHandle;
+using platform::DosResult;
+
+std::string hex2(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
+    return text;
+}
+
+// A fresh folder under the system's temporary one, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "selfview-dos-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string describe(const DosResult& result)
+{
+    if (!result.ok())
+        return "error " + hex2(static_cast<unsigned>(result.error));
+    return std::to_string(result.value);
+}
+
+// The host files with the setup's faults laid over them, and every call written down.
+class RecordingFiles : public DosFiles {
+public:
+    RecordingFiles(DosFiles& files, const FileSetup& setup, std::vector<std::string>& calls)
+        : files_(files), setup_(setup), calls_(calls)
+    {
+    }
+
+    DosResult create(std::string_view name) override
+    {
+        DosResult result = fault(setup_.createError, createFaulted_) ? refused(*setup_.createError) : files_.create(name);
+        return record("create " + std::string(name), result);
+    }
+    DosResult open(std::string_view name, std::uint8_t accessMode) override
+    {
+        return record("open " + std::string(name) + " mode " + hex2(accessMode), files_.open(name, accessMode));
+    }
+    DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override
+    {
+        const std::string call = "write " + std::to_string(handle) + " " + std::to_string(bytes.size());
+        if (bytes.empty() && fault(setup_.cutError, cutFaulted_))
+            return record(call, refused(*setup_.cutError));
+        if (!bytes.empty() && fault(setup_.writeError, writeFaulted_))
+            return record(call, refused(*setup_.writeError));
+        if (!bytes.empty() && setup_.shortWriteBytes && !shortened_ && *setup_.shortWriteBytes < bytes.size()) {
+            shortened_ = true;
+            return record(call, files_.write(handle, bytes.first(*setup_.shortWriteBytes)));
+        }
+        return record(call, files_.write(handle, bytes));
+    }
+    DosResult close(DosHandle handle) override
+    {
+        DosResult result = files_.close(handle);
+        if (result.ok() && fault(setup_.closeError, closeFaulted_))
+            result = refused(*setup_.closeError);
+        return record("close " + std::to_string(handle), result);
+    }
+    DosResult remove(std::string_view name) override
+    {
+        return record("remove " + std::string(name), files_.remove(name));
+    }
+
+private:
+    static DosResult refused(DosError error) { return DosResult{0, error}; }
+    static bool fault(const std::optional<DosError>& error, bool& used)
+    {
+        if (!error || used)
+            return false;
+        used = true;
+        return true;
+    }
+    DosResult record(std::string call, const DosResult& result)
+    {
+        calls_.push_back(std::move(call) + " -> " + describe(result));
+        return result;
+    }
+
+    DosFiles& files_;
+    const FileSetup& setup_;
+    std::vector<std::string>& calls_;
+    bool createFaulted_ = false;
+    bool writeFaulted_ = false;
+    bool closeFaulted_ = false;
+    bool cutFaulted_ = false;
+    bool shortened_ = false;
+};
+
+void prepare(const std::filesystem::path& folder, const FileSetup& setup)
+{
+    for (const auto& [name, content] : setup.files)
+        std::ofstream(folder / name, std::ios::binary) << content;
+    for (const auto& name : setup.folders)
+        std::filesystem::create_directories(folder / name);
+}
+
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            files[name + "/"] = "";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+std::string keyText(const std::vector<platform::Key>& keys, std::size_t index)
+{
+    if (index >= keys.size())
+        return "after the last key (the input has ended)";
+    return "before key " + std::to_string(index + 1) + " (scan code " + hex2(keys[index].scanCode) + ", character " +
+           hex2(keys[index].character) + ")";
+}
+
+std::string cellText(const ViewSnapshot& snapshot, std::size_t cell)
+{
+    return hex2(snapshot.screen[2 * cell]) + "/" + hex2(snapshot.screen[2 * cell + 1]);
+}
+
+}  // namespace
+
+ViewSnapshot snapshotOf(const platform::TextScreen& screen, const Segment& segment)
+{
+    ViewSnapshot snapshot;
+    snapshot.screen = screen.raw();
+    snapshot.cursorRow = screen.cursorRow();
+    snapshot.cursorColumn = screen.cursorColumn();
+    snapshot.topLine = static_cast<std::int16_t>(segment.word(layout::kTopLine));
+    snapshot.columnOffset = static_cast<std::int16_t>(segment.word(layout::kColumnOffset));
+    snapshot.currentAttribute = segment.byte(layout::kCurrentAttribute);
+    return snapshot;
+}
+
+SnapshotKeyboard::SnapshotKeyboard(std::vector<platform::Key> keys, const platform::TextScreen& screen,
+                                   const Segment& segment)
+    : keys_(std::move(keys)), screen_(screen), segment_(segment)
+{
+}
+
+std::optional<platform::Key> SnapshotKeyboard::readKey()
+{
+    snapshotNow();
+    if (next_ >= keys_.size())
+        return std::nullopt;
+    return keys_[next_++];
+}
+
+EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view keyScript, const FileSetup& setup)
+{
+    EngineRun result;
+    auto keys = platform::parseKeyScript(keyScript);
+    if (!keys) {
+        result.failure = "key script: " + keys.error().message;
+        return result;
+    }
+    TemporaryFolder folder;
+    if (folder.path().empty()) {
+        result.failure = "cannot make a temporary folder";
+        return result;
+    }
+    prepare(folder.path(), setup);
+    {
+        auto segment = documentSegment(storedText);
+        platform::TextScreen screen;
+        SnapshotKeyboard keyboard(*keys, screen, *segment);
+        // Nothing here prints; a printer name would hand its bytes to a command that drops them.
+        platform::HostFiles hostFiles(folder.path(), platform::PrinterCommands{{"true"}, {"true"}});
+        RecordingFiles files(hostFiles, setup, result.fileCalls);
+        platform::Machine machine{*segment, screen, keyboard, files};
+        if (engine == Engine::Host) {
+            app::runViewer(machine);
+        } else {
+            Emulator emulator(machine);
+            auto run = emulator.run();
+            if (run)
+                result.dosRun = *run;
+            else
+                result.failure = run.error().message;
+        }
+        keyboard.snapshotNow();
+        result.snapshots = keyboard.snapshots();
+    }
+    result.filesAfter = filesIn(folder.path());
+    return result;
+}
+
+std::optional<std::string> firstDifference(const EngineRun& host, const EngineRun& dos,
+                                           const std::vector<platform::Key>& keys)
+{
+    if (dos.failure)
+        return *dos.failure;
+    const std::size_t common = std::min(host.snapshots.size(), dos.snapshots.size());
+    for (std::size_t k = 0; k < common; ++k) {
+        const ViewSnapshot& h = host.snapshots[k];
+        const ViewSnapshot& d = dos.snapshots[k];
+        const std::string when = keyText(keys, k) + ": ";
+        for (std::size_t cell = 0; cell < platform::kRawScreenBytes / 2; ++cell) {
+            if (h.screen[2 * cell] == d.screen[2 * cell] && h.screen[2 * cell + 1] == d.screen[2 * cell + 1])
+                continue;
+            return when + "first differing cell row " + std::to_string(cell / layout::kScreenColumns) + ", column " +
+                   std::to_string(cell % layout::kScreenColumns) + " (character/attribute): host " + cellText(h, cell) +
+                   ", DOS " + cellText(d, cell);
+        }
+        if (h.cursorRow != d.cursorRow || h.cursorColumn != d.cursorColumn)
+            return when + "cursor: host " + std::to_string(h.cursorRow) + "," + std::to_string(h.cursorColumn) +
+                   ", DOS " + std::to_string(d.cursorRow) + "," + std::to_string(d.cursorColumn);
+        if (h.topLine != d.topLine)
+            return when + "topLine: host " + std::to_string(h.topLine) + ", DOS " + std::to_string(d.topLine);
+        if (h.columnOffset != d.columnOffset)
+            return when + "columnOffset: host " + std::to_string(h.columnOffset) + ", DOS " +
+                   std::to_string(d.columnOffset);
+        if (h.currentAttribute != d.currentAttribute)
+            return when + "currentAttribute: host " + hex2(h.currentAttribute) + ", DOS " + hex2(d.currentAttribute);
+    }
+    if (host.snapshots.size() != dos.snapshots.size())
+        return "the host viewer asked for " + std::to_string(host.snapshots.size() - 1) + " keys, the DOS viewer for " +
+               std::to_string(dos.snapshots.size() - 1);
+    if (host.fileCalls != dos.fileCalls) {
+        std::ostringstream text;
+        text << "DOS file calls differ:\n  host:";
+        for (const auto& call : host.fileCalls)
+            text << "\n    " << call;
+        text << "\n  DOS:";
+        for (const auto& call : dos.fileCalls)
+            text << "\n    " << call;
+        return text.str();
+    }
+    if (host.filesAfter != dos.filesAfter)
+        return "the files left behind differ";
+    return std::nullopt;
+}
+
+}  // namespace selfview::testing

@@ -1,0 +1,82 @@
+// One document and one key script, run by the host viewer and by the DOS viewer under the
+// emulator, with everything either can see recorded the same way: the state at every key wait,
+// the DOS file calls made, and the files left behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/emulator.h"
+#include "platform/dos.h"
+#include "platform/key.h"
+#include "platform/text_screen.h"
+
+namespace selfview::testing {
+
+// What the reader sees and what the view words say, at one moment.
+struct ViewSnapshot {
+    std::array<std::uint8_t, platform::kRawScreenBytes> screen{};
+    std::uint8_t cursorRow = 0;
+    std::uint8_t cursorColumn = 0;
+    std::int16_t topLine = 0;
+    std::int16_t columnOffset = 0;
+    std::uint8_t currentAttribute = 0;
+};
+
+ViewSnapshot snapshotOf(const platform::TextScreen& screen, const Segment& segment);
+
+// Hands out a script's keys and snapshots the machine each time a key is asked for, whether by
+// the command loop, a line entry or the write command's "press a key".
+class SnapshotKeyboard : public platform::Keyboard {
+public:
+    SnapshotKeyboard(std::vector<platform::Key> keys, const platform::TextScreen& screen, const Segment& segment);
+    std::optional<platform::Key> readKey() override;
+
+    // Snapshot k was taken when key k was asked for; the last one, when the program had ended.
+    void snapshotNow() { snapshots_.push_back(snapshotOf(screen_, segment_)); }
+    const std::vector<ViewSnapshot>& snapshots() const { return snapshots_; }
+
+private:
+    std::vector<platform::Key> keys_;
+    std::size_t next_ = 0;
+    const platform::TextScreen& screen_;
+    const Segment& segment_;
+    std::vector<ViewSnapshot> snapshots_;
+};
+
+// Files in the folder before the run, and faults laid over the host files, the same for both
+// viewers. A fault affects the first call of its kind only.
+struct FileSetup {
+    std::map<std::string, std::string> files;   // name -> content
+    std::vector<std::string> folders;          // names that are folders, so cannot be files
+    std::optional<platform::DosError> createError;
+    std::optional<std::uint16_t> shortWriteBytes;  // the first data write stops after this many
+    std::optional<platform::DosError> writeError;
+    std::optional<platform::DosError> closeError;
+    std::optional<platform::DosError> cutError;  // the write of 0 bytes that cuts a file off
+};
+
+enum class Engine { Host, Dos };
+
+struct EngineRun {
+    std::vector<ViewSnapshot> snapshots;
+    std::vector<std::string> fileCalls;                 // "create NAME", "write 5 1234", ...
+    std::map<std::string, std::string> filesAfter;       // the folder's files after the run
+    std::optional<std::string> failure;                  // the emulator's, when it stopped the run
+    EmulatorRun dosRun;                                  // instruction and stack figures (DOS only)
+};
+
+EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view keyScript,
+                    const FileSetup& files = {});
+
+// The first thing that differs between the two runs, in words; nothing when they agree.
+std::optional<std::string> firstDifference(const EngineRun& host, const EngineRun& dos,
+                                           const std::vector<platform::Key>& keys);
+
+}  // namespace selfview::testing

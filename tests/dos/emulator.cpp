@@ -1,0 +1,308 @@
+#include "dos/emulator.h"
+
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "image/layout.h"
+
+namespace selfview::testing {
+namespace {
+
+using platform::DosResult;
+
+constexpr std::uint64_t kBase = std::uint64_t{kProgramSegment} * 16;
+constexpr std::uint32_t kCarryFlag = 0x0001;
+// Interrupts enabled, as DOS starts a program; bit 1 is always set on the 8086.
+constexpr std::uint32_t kStartFlags = 0x0202;
+// What a BIOS call leaves in AX when it returns nothing there: the viewer must not count on AX.
+constexpr std::uint16_t kLostAx = 0xA5A5;
+// Stack writes are watched from here up; the viewer's data never reaches this far.
+constexpr Address kStackWatchStart = 0xFF00;
+
+std::string hex4(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+std::string hex2(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+bool inViewerCode(std::uint64_t ip)
+{
+    const bool inStub = ip >= layout::kEntryCall && ip < layout::kBanner;
+    const bool inZone = ip >= layout::kCodeZone && ip < layout::kCodeZone + layout::kCodeZoneBytes;
+    return inStub || inZone;
+}
+
+}  // namespace
+
+struct Emulator::State {
+    explicit State(platform::Machine& m) : machine(m) {}
+
+    platform::Machine& machine;
+    uc_engine* uc = nullptr;
+    std::uint64_t instructions = 0;
+    std::uint64_t budget = 0;
+    std::uint64_t lowestStackWrite = layout::kSegmentBytes;
+    std::optional<std::string> failure;
+    bool ended = false;
+
+    std::uint16_t reg(int id) const
+    {
+        std::uint32_t value = 0;
+        uc_reg_read(uc, id, &value);
+        return static_cast<std::uint16_t>(value);
+    }
+    void setReg(int id, std::uint16_t value)
+    {
+        std::uint32_t wide = value;
+        uc_reg_write(uc, id, &wide);
+    }
+    std::uint8_t high(int id) const { return static_cast<std::uint8_t>(reg(id) >> 8); }
+    std::uint8_t low(int id) const { return static_cast<std::uint8_t>(reg(id)); }
+
+    void setCarry(bool carry)
+    {
+        std::uint32_t flags = 0;
+        uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
+        flags = carry ? flags | kCarryFlag : flags & ~kCarryFlag;
+        uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+    }
+
+    std::string registers() const
+    {
+        static constexpr std::array<std::pair<const char*, int>, 14> kRegisters{{
+            {"AX", UC_X86_REG_AX}, {"BX", UC_X86_REG_BX}, {"CX", UC_X86_REG_CX}, {"DX", UC_X86_REG_DX},
+            {"SI", UC_X86_REG_SI}, {"DI", UC_X86_REG_DI}, {"BP", UC_X86_REG_BP}, {"SP", UC_X86_REG_SP},
+            {"IP", UC_X86_REG_IP}, {"FLAGS", UC_X86_REG_FLAGS}, {"CS", UC_X86_REG_CS}, {"DS", UC_X86_REG_DS},
+            {"ES", UC_X86_REG_ES}, {"SS", UC_X86_REG_SS},
+        }};
+        std::string text;
+        for (const auto& [name, id] : kRegisters)
+            text += std::string(text.empty() ? "" : " ") + name + "=" + hex4(reg(id));
+        return text;
+    }
+
+    void fail(const std::string& what)
+    {
+        if (!failure)
+            failure = what + "; after " + std::to_string(instructions) + " instructions; " + registers();
+        uc_emu_stop(uc);
+    }
+
+    void end()
+    {
+        ended = true;
+        uc_emu_stop(uc);
+    }
+
+    void answer(const DosResult& result)
+    {
+        setReg(UC_X86_REG_AX, result.ok() ? result.value : static_cast<std::uint16_t>(result.error));
+        setCarry(!result.ok());
+    }
+
+    std::string nameAtDx() const { return platform::nameAt(machine.segment, reg(UC_X86_REG_DX)); }
+
+    void video();
+    void keyboard();
+    void dos();
+};
+
+void Emulator::State::video()
+{
+    auto& screen = machine.screen;
+    const std::uint8_t function = high(UC_X86_REG_AX);
+    const std::uint8_t page = high(UC_X86_REG_BX);
+    switch (function) {
+    case 0x02:
+        if (page != 0)
+            return fail("INT 10h 02h on display page " + hex2(page) + "; the viewer uses page 0 only");
+        screen.setCursor(high(UC_X86_REG_DX), low(UC_X86_REG_DX));
+        break;
+    case 0x06:
+    case 0x07: {
+        const platform::Window window{high(UC_X86_REG_CX), low(UC_X86_REG_CX), high(UC_X86_REG_DX), low(UC_X86_REG_DX)};
+        if (function == 0x06)
+            screen.scrollUp(low(UC_X86_REG_AX), high(UC_X86_REG_BX), window);
+        else
+            screen.scrollDown(low(UC_X86_REG_AX), high(UC_X86_REG_BX), window);
+        break;
+    }
+    case 0x09:
+        if (page != 0 || reg(UC_X86_REG_CX) != 1)
+            return fail("INT 10h 09h with page " + hex2(page) + " and CX=" + hex4(reg(UC_X86_REG_CX)) +
+                        "; the viewer writes one cell on page 0");
+        screen.writeCell(low(UC_X86_REG_AX), low(UC_X86_REG_BX));
+        break;
+    case 0x0E:
+        if (page != 0)
+            return fail("INT 10h 0Eh on display page " + hex2(page) + "; the viewer uses page 0 only");
+        screen.teletype(low(UC_X86_REG_AX));
+        break;
+    default: return fail("INT 10h function " + hex2(function) + "h is not one the viewer may call");
+    }
+    setReg(UC_X86_REG_AX, kLostAx);
+}
+
+void Emulator::State::keyboard()
+{
+    const std::uint8_t function = high(UC_X86_REG_AX);
+    if (function != 0x00)
+        return fail("INT 16h function " + hex2(function) + "h is not one the viewer may call");
+    // A script that has run out leaves the reader nothing to press but Esc.
+    const platform::Key key = machine.keyboard.readKey().value_or(platform::Key{0x01, 0x1B});
+    setReg(UC_X86_REG_AX, static_cast<std::uint16_t>(key.scanCode << 8 | key.character));
+}
+
+void Emulator::State::dos()
+{
+    auto& files = machine.files;
+    Segment& segment = machine.segment;
+    const std::uint8_t function = high(UC_X86_REG_AX);
+    const std::uint16_t bx = reg(UC_X86_REG_BX);
+    const std::uint16_t cx = reg(UC_X86_REG_CX);
+    const std::uint16_t dx = reg(UC_X86_REG_DX);
+    switch (function) {
+    case 0x09:
+        platform::printDollarString(machine.screen, segment, dx);
+        setReg(UC_X86_REG_AX, static_cast<std::uint16_t>(0x0900 | '$'));
+        return;
+    case 0x0A:
+        // Ctrl-C in a line entry ends the program through DOS's own handler.
+        if (platform::readLineInput(machine.screen, machine.keyboard, segment, dx) == platform::LineEntry::ProgramEnded)
+            return end();
+        setReg(UC_X86_REG_AX, kLostAx);
+        return;
+    case 0x3C:
+        if (cx != 0)
+            return fail("INT 21h 3Ch with attributes CX=" + hex4(cx) + "; the viewer creates normal files");
+        return answer(files.create(nameAtDx()));
+    case 0x3D: return answer(files.open(nameAtDx(), low(UC_X86_REG_AX)));
+    case 0x3E: return answer(files.close(bx));
+    case 0x40: return answer(files.write(bx, std::as_const(segment).bytesAt(dx, cx)));
+    case 0x41: return answer(files.remove(nameAtDx()));
+    default: return fail("INT 21h function " + hex2(function) + "h is not one the viewer may call");
+    }
+}
+
+namespace {
+
+void onInterrupt(uc_engine*, std::uint32_t number, void* user)
+{
+    auto& state = *static_cast<Emulator::State*>(user);
+    switch (number) {
+    case 0x10: return state.video();
+    case 0x16: return state.keyboard();
+    case 0x20: return state.end();
+    case 0x21: return state.dos();
+    default: return state.fail("INT " + hex2(number) + "h is not a service the viewer may call");
+    }
+}
+
+void onInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* user)
+{
+    auto& state = *static_cast<Emulator::State*>(user);
+    if (++state.instructions > state.budget)
+        return state.fail("the viewer ran past its budget of " + std::to_string(state.budget) +
+                          " instructions without ending: a loop that never waits for a key");
+    if (address < kBase || !inViewerCode(address - kBase))
+        return state.fail("execution left the viewer's code (0100h-0104h and " + hex4(layout::kCodeZone) + "h-" +
+                          hex4(layout::kCodeZone + layout::kCodeZoneBytes - 1) + "h) at linear address " +
+                          std::to_string(address));
+}
+
+void onStackWrite(uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* user)
+{
+    auto& state = *static_cast<Emulator::State*>(user);
+    if (address - kBase < state.lowestStackWrite)
+        state.lowestStackWrite = address - kBase;
+}
+
+}  // namespace
+
+Emulator::Emulator(platform::Machine& machine) : state_(std::make_unique<State>(machine)) {}
+
+Emulator::~Emulator()
+{
+    if (state_->uc != nullptr)
+        uc_close(state_->uc);
+}
+
+std::uint64_t Emulator::instructions() const { return state_->instructions; }
+
+Result<EmulatorRun> Emulator::run(std::uint64_t instructionBudget)
+{
+    State& state = *state_;
+    auto unicornError = [](const char* what, uc_err error) {
+        return Error{std::string("emulator: ") + what + ": " + uc_strerror(error)};
+    };
+    if (state.uc != nullptr)
+        return Error{"emulator: an Emulator runs its image once"};
+    if (uc_err error = uc_open(UC_ARCH_X86, UC_MODE_16, &state.uc); error != UC_ERR_OK) {
+        state.uc = nullptr;
+        return unicornError("cannot start the 8086", error);
+    }
+    state.budget = instructionBudget;
+
+    // The program segment prefix's INT 20h, and the zero word DOS leaves on the stack, so a
+    // RET from the entry point would end the program as on DOS.
+    Segment& segment = state.machine.segment;
+    segment.setByte(0x0000, 0xCD);
+    segment.setByte(0x0001, 0x20);
+    segment.setWord(layout::kStackTop, 0x0000);
+    // The emulated 8086 and the C++ services share one memory: the segment's own bytes.
+    if (uc_err error = uc_mem_map_ptr(state.uc, kBase, layout::kSegmentBytes, UC_PROT_ALL, segment.data());
+        error != UC_ERR_OK)
+        return unicornError("cannot map the segment", error);
+
+    uc_hook interruptHook{};
+    uc_hook codeHook{};
+    uc_hook stackHook{};
+    uc_hook_add(state.uc, &interruptHook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1, 0);
+    uc_hook_add(state.uc, &codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(onInstruction), &state, 1, 0);
+    uc_hook_add(state.uc, &stackHook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onStackWrite), &state,
+                kBase + kStackWatchStart, kBase + layout::kSegmentBytes - 1);
+
+    // As DOS starts a program whose header asks for CS = SS = the prefix's segment; the other
+    // registers hold what DOS typically leaves, so nothing can count on them being zero.
+    for (int segmentRegister : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
+        state.setReg(segmentRegister, kProgramSegment);
+    state.setReg(UC_X86_REG_SP, layout::kStackTop);
+    state.setReg(UC_X86_REG_AX, 0x0000);
+    state.setReg(UC_X86_REG_BX, 0x0000);
+    state.setReg(UC_X86_REG_CX, 0x00FF);
+    state.setReg(UC_X86_REG_DX, kProgramSegment);
+    state.setReg(UC_X86_REG_SI, layout::kLoadAddress);
+    state.setReg(UC_X86_REG_DI, layout::kStackTop);
+    state.setReg(UC_X86_REG_BP, 0x091C);
+    std::uint32_t flags = kStartFlags;
+    uc_reg_write(state.uc, UC_X86_REG_EFLAGS, &flags);
+
+    const uc_err error = uc_emu_start(state.uc, kBase + layout::kLoadAddress, kBase + layout::kSegmentBytes, 0, 0);
+    if (state.failure)
+        return Error{"DOS viewer: " + *state.failure};
+    if (error != UC_ERR_OK)
+        return Error{"DOS viewer: the 8086 stopped: " + std::string(uc_strerror(error)) + "; " + state.registers()};
+    if (!state.ended)
+        return Error{"DOS viewer: the 8086 stopped without ending the program; " + state.registers()};
+
+    EmulatorRun run;
+    run.instructions = state.instructions;
+    if (state.lowestStackWrite < layout::kSegmentBytes)
+        run.stackBytes = static_cast<std::uint16_t>(layout::kStackTop - state.lowestStackWrite);
+    return run;
+}
+
+}  // namespace selfview::testing
