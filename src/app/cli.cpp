@@ -142,7 +142,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
         err << kProgram << ": --keys: " << keys.error().message << '\n';
         return kExitUsage;
     }
-    auto image = loadImageToView(commandLine, err);
+    auto image = loadImageToView(commandLine, {}, err);
     if (!image)
         return reportFailure(image.error(), err);
     // The write command may really write: names are taken relative to the current folder, as
@@ -245,13 +245,13 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     return reportFailure(Error{"viewing is not a tool"}, err);
 }
 
-Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::ostream& err)
+Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
+                                    std::ostream& err)
 {
     if (commandLine.image.empty()) {
-        const auto manual = embedded::manualImage();
-        if (manual.empty())
+        if (builtInManual.empty())
             return Error{"this build carries no manual; name an image to view: selfview IMAGE"};
-        return loadImage(manual, "the built-in manual");
+        return loadImage(builtInManual, "the built-in manual");
     }
     const auto bytes = readFileBytes(commandLine.image);
     if (!bytes)

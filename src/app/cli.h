@@ -40,9 +40,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
 // Runs make, text, info or shot; the exit status.
 int runTool(const CommandLine& commandLine, std::ostream& err);
 
-// The image to view: the named file ("-" for standard input) or the built-in manual. Warnings
-// about the file go to `err`.
-Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::ostream& err);
+// The image to view: the named file ("-" for standard input) or, without a name, the built-in
+// manual (empty in the build stage that makes it). Warnings about the file go to `err`.
+Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
+                                    std::ostream& err);
 
 // Where viewing is no use, because standard output is a file or a pipe: the document's text as
 // the viewer would show it, whole lines, as a pager would pass it on.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/cli.h"
+#include "app/embedded.h"
 #include "app/shot.h"
 #include "app/viewer.h"
 #include "platform/host_files.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     if (commandLine.verb != app::Verb::View)
         return app::runTool(commandLine, std::cerr);
 
-    auto image = app::loadImageToView(commandLine, std::cerr);
+    auto image = app::loadImageToView(commandLine, embedded::manualImage(), std::cerr);
     if (!image)
         return app::reportFailure(image.error(), std::cerr);
     if (isatty(STDOUT_FILENO) == 0)

@@ -487,9 +487,9 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     if (state->tty == nullptr)
         return Error{std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno)};
 
-    // The window's size comes from the terminal, never from LINES and COLUMNS left over from
-    // an earlier size.
-    use_env(FALSE);
+    // The window's size comes from the terminal (TIOCGWINSZ), never from LINES and COLUMNS left
+    // over from an earlier size: with both on, curses overwrites them with what the ioctl says.
+    use_env(TRUE);
     use_tioctl(TRUE);
     set_escdelay(kEscapeDelayMs);
     state->curses = newterm(nullptr, state->tty, state->tty);
