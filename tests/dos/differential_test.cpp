@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/differential.h"
+#include "dos/large_document.h"
 #include "fixtures.h"
 #include "image/layout.h"
 #include "platform/key_script.h"
@@ -84,24 +85,6 @@ std::string bookmarkDocument()
         "~#0 for F10",
         "box BOX Box b\x82x B\x82X",
     });
-}
-
-// Lines of 58 characters until the text and its table come close to the stack's reserve; the
-// word searched for in the benchmarks is nowhere in it.
-std::string largeDocument()
-{
-    constexpr std::uint32_t kEndLimit = layout::kStackTop - layout::kStackReserveBytes - 64;
-    std::string text;
-    std::uint32_t lines = 0;
-    for (;;) {
-        std::string line = "Line " + std::to_string(lines + 1) + " the quick brown fox jumps over the lazy dog";
-        line.resize(58, 'e');
-        if (layout::kText + text.size() + line.size() + 3 + 2 * (lines + 2) > kEndLimit)
-            break;
-        text += line + "\r\n";
-        ++lines;
-    }
-    return text + '\x1A';
 }
 
 struct Document {
