@@ -202,6 +202,7 @@ TEST(DifferentialRun, WritesAndFailedWrites)
         {"twice to one file", "markup", "PgDn t \"out.txt\" Enter t \"out.txt\" Enter Down", {}},
         {"empty and one-character names", "71 lines", "t Enter t \"A\" Enter Down", {}},
         {"a device that swallows the bytes", "long lines", "t \"NUL\" Enter", {}},
+        {"a printer", "markup", "t \"lpt1\" Enter", {}},
         {"a missing folder", "markup", "t \"nodir/x.txt\" Enter Space Down", {}},
         {"a folder's name", "markup", "t \"adir\" Enter Space", filesWith([](FileSetup& f) { f.folders = {"adir"}; })},
         {"opened, not created: the old tail is cut off", "bookmarks", "t \"old.txt\" Enter",
