@@ -1,0 +1,185 @@
+// The selfview command line: usage errors, failures that name their file, and the tools' output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "commands_machine.h"
+
+namespace selfview {
+namespace {
+
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Parses and runs as main does, short of viewing.
+Outcome run(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "selfview");
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    Outcome outcome;
+    if (const int* status = std::get_if<int>(&parsed))
+        outcome.status = *status;
+    else
+        outcome.status = app::runTool(std::get<app::CommandLine>(parsed), err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+// One line: "selfview: ..." and a single line end.
+void expectOneLine(const std::string& err)
+{
+    EXPECT_TRUE(err.starts_with("selfview: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::writeFileText(folder / "doc.txt", "~1FTitle line\nsecond ~#1 line\n");
+        ASSERT_EQ(run({"make", path("doc.txt"), "-o", path("doc.exe")}).status, 0);
+        testing::writeFileText(folder / "junk.exe", "MZ not an image");
+    }
+    std::string path(std::string_view name) const { return (folder / name).string(); }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {path("doc.exe"), "extra"},
+        {"--no-such-option"},
+        {"make", path("doc.txt")},
+        {"make", path("doc.txt"), "-o", path("x.exe"), "--encoding", "latin1"},
+        {"make", path("doc.txt"), "-o", path("x.exe"), "--tabs", "many"},
+        {"text", path("doc.exe"), "--format", "rtf"},
+        {"shot", path("doc.exe")},
+        {"shot", path("doc.exe"), "--keys", "Esc", "--format", "png"},
+        {"shot", path("doc.exe"), "--keys", "NoSuchKey"},
+        {"info"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.back());
+        const auto outcome = run(arguments);
+        EXPECT_EQ(outcome.status, app::kExitUsage);
+        expectOneLine(outcome.err);
+    }
+}
+
+TEST_F(CommandLineTest, HelpAndVersionSucceed)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"make", "--help"}, {"--version"}}) {
+        SCOPED_TRACE(arguments.front());
+        const auto outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_NE(outcome.out.find("selfview"), std::string::npos);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
+{
+    const std::vector<std::string> arguments = {"selfview", "make", "a.txt", "-o", "b.exe", "--title", "HELLO",
+                                                "--encoding", "cp437", "--tabs", "4"};
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    ASSERT_TRUE(std::holds_alternative<app::CommandLine>(parsed)) << err.str();
+    const auto& make = std::get<app::CommandLine>(parsed);
+    EXPECT_EQ(make.verb, app::Verb::Make);
+    EXPECT_EQ(make.source, "a.txt");
+    EXPECT_EQ(make.output, "b.exe");
+    EXPECT_EQ(make.title, "HELLO");
+    EXPECT_EQ(make.encoding, "cp437");
+    EXPECT_EQ(make.tabStop, 4);
+
+    const char* view[] = {"selfview", "doc.exe"};
+    const auto viewed = app::parseCommandLine(2, view, out, err);
+    ASSERT_TRUE(std::holds_alternative<app::CommandLine>(viewed));
+    EXPECT_EQ(std::get<app::CommandLine>(viewed).verb, app::Verb::View);
+    EXPECT_EQ(std::get<app::CommandLine>(viewed).image, "doc.exe");
+}
+
+TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
+{
+    testing::writeFileText(folder / "bad.txt", "a line with \xe2\x82\xac in it\n");  // no euro sign in code page 437
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{"text", path("missing.exe")}, "missing.exe"},
+        {{"text", path("junk.exe")}, "junk.exe"},
+        {{"shot", path("junk.exe"), "--keys", "Esc"}, "junk.exe"},
+        {{"info", path("missing.exe")}, "missing.exe"},
+        {{"make", path("bad.txt"), "-o", path("bad.exe")}, "bad.txt:1:"},
+        {{"text", path("doc.exe"), "-o", path("no/such/folder/out.txt")}, "out.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const auto outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, app::kExitFailure);
+        expectOneLine(outcome.err);
+        EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
+}
+
+TEST_F(CommandLineTest, InfoExitsWithOneWhenTheImageCannotBeViewed)
+{
+    EXPECT_EQ(run({"info", path("doc.exe")}).status, 0);
+    EXPECT_EQ(run({"info", path("junk.exe")}).status, app::kExitFailure);
+}
+
+TEST_F(CommandLineTest, TextGivesTheSourceBackAndShotWritesTheScreen)
+{
+    ASSERT_EQ(run({"text", path("doc.exe"), "-o", path("back.txt")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "back.txt"), "~1FTitle line\nsecond ~#1 line\n");
+    ASSERT_EQ(run({"text", path("doc.exe"), "--format", "plain", "-o", path("plain.txt")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "plain.txt"), "Title line\nsecond  line\n");
+
+    ASSERT_EQ(run({"shot", path("doc.exe"), "--keys", "F1", "--format", "raw", "-o", path("screen.raw")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "screen.raw").size(), 4000u);
+    ASSERT_EQ(run({"shot", path("doc.exe"), "--keys", "F1", "-o", path("screen.txt")}).status, 0);
+    const auto text = testing::fileText(folder / "screen.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+    EXPECT_NE(text.find("\n line\n"), std::string::npos);  // the view starts at the hidden bookmark
+    EXPECT_NE(text.find("Row=0002,Col=008\n"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, OutputReplacesAFileWholeAndLeavesNothingElse)
+{
+    testing::writeFileText(folder / "out.txt", std::string(10000, 'x'));
+    ASSERT_TRUE(app::writeOutput(path("out.txt"), std::string_view("short")).ok());
+    EXPECT_EQ(testing::fileText(folder / "out.txt"), "short");
+
+    const auto failed = app::writeOutput(path("gone/out.txt"), std::string_view("x"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find("gone/out.txt"), std::string::npos);
+
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"doc.exe", "doc.txt", "junk.exe", "out.txt"}));
+}
+
+}  // namespace
+}  // namespace selfview
