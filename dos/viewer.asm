@@ -162,6 +162,7 @@ quit:
         mov     al, QUIT
         ret
 
+; The routines are split round the table only by size: 765 bytes fit in front of it, 597 after.
 %include "display.inc"
 %include "movement.inc"
 %include "line_tests.inc"
