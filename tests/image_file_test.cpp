@@ -111,7 +111,9 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          Fatal, "fileNameBuffer capacity byte (081Fh) is 41h, not 40h"},
 
         {"MZ size fields", [](File& f) { f[0x04] = 9; }, Warning,
-         "MZ size fields disagree with the file size of 2329 bytes (512-byte pages 0009h, expected 0005h)"},
+         "MZ size fields disagree with the file size of 2329 bytes: they describe 4377 (512-byte pages "
+         "0009h, "
+         "expected 0005h)"},
         {"MZ start", [](File& f) { f[0x15] = 0; }, Warning, "MZ header: initial IP 0000h, expected 0100h"},
         {"MZ Ctrl-Z", [](File& f) { f[0x12] = 0x1A; }, Warning, "holds a 1Ah byte at file offset 12h"},
         {"bytes after the table", [](File& f) { f.insert(f.end(), 3, 0); }, Warning,
@@ -144,7 +146,9 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         ASSERT_FALSE(loaded.ok());
         const auto& message = loaded.error().message;
         EXPECT_EQ(message.rfind("broken.exe: not a viewable document image: ", 0), 0u) << message;
-        EXPECT_NE(message.find("; make the image again with selfview make"), std::string::npos);
+        EXPECT_TRUE(message.find("; make the image again with selfview make") != std::string::npos ||
+                    message.find("; the file seems cut short") != std::string::npos)
+            << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
     }
 }
@@ -192,6 +196,17 @@ TEST(LoadImage, ListsEveryProblemButStopsListingABrokenTable)
     auto loaded = loadImage(file, "x");
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().message.find("(and 8 more; selfview info lists them)"), std::string::npos);
+}
+
+TEST(LoadImage, AdvisesCopyingAgainWhenTheFileIsShorterThanItsHeaderSays)
+{
+    File file = fileOf(kGoodText);
+    file.resize(file.size() - 1);
+    auto loaded = loadImage(file, "copy.exe");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_TRUE(loaded.error().message.ends_with(
+        "; the file seems cut short (its MZ header describes 2329 bytes): copy it again"))
+        << loaded.error().message;
 }
 
 TEST(ReadFileBytes, ReadsAWholeFileAndNamesAMissingOne)

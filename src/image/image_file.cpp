@@ -46,6 +46,17 @@ constexpr MzField kMzFields[] = {
     {0x16, "initial CS", false},
 };
 
+// The file size the MZ header's two page fields describe.
+std::uint32_t describedFileBytes(std::span<const std::uint8_t> file)
+{
+    constexpr std::uint32_t kPageBytes = 512;
+    const std::uint32_t lastPage = file[0x02] | file[0x03] << 8;
+    const std::uint32_t pages = file[0x04] | file[0x05] << 8;
+    if (pages == 0)
+        return 0;
+    return lastPage == 0 ? pages * kPageBytes : (pages - 1) * kPageBytes + lastPage;
+}
+
 class Checker {
   public:
     Checker(std::span<const std::uint8_t> file) : file_(file), segment_(segmentFromFile(file)) {}
@@ -126,8 +137,9 @@ class Checker {
             warn("MZ header: " + detail + "; DOS would not load or start the viewer as built");
         }
         if (!sizeFields.empty())
-            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes (" +
-                 sizeFields + "); the host viewer does not need them");
+            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) +
+                 " bytes: they describe " + decimal(describedFileBytes(file_)) + " (" + sizeFields +
+                 "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
                 warn("the MZ header holds a 1Ah byte at file offset " +
@@ -330,7 +342,14 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
             std::string(fileName) + ": not a viewable document image: " + problems.front().message;
         if (fatalCount > 1)
             message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
-        message += "; make the image again with selfview make";
+        // A copy cut short is the likeliest cause when the header promises more than the file holds.
+        const bool cutShort = fileBytes.size() >= layout::kMzHeaderBytes && fileBytes[0] == 'M' &&
+                              fileBytes[1] == 'Z' && describedFileBytes(fileBytes) > fileBytes.size();
+        if (cutShort)
+            message += "; the file seems cut short (its MZ header describes " +
+                       std::to_string(describedFileBytes(fileBytes)) + " bytes): copy it again";
+        else
+            message += "; make the image again with selfview make";
         return Error{message};
     }
     LoadedImage loaded{segmentFromFile(fileBytes), fileBytes.size(), std::move(problems)};
