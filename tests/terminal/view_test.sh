@@ -142,6 +142,7 @@ fi
 
 # Standard output not a terminal: the plain text, as a pager would pass it on.
 "$selfview" hostile.exe | grep -q '^line two$' || fail "pipe: no plain text when standard output is a pipe"
+"$selfview" text hostile.exe | grep -q '^Before←]2;HIJACKED•' || fail "pipe: text does not give the source as glyphs"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed"

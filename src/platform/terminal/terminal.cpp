@@ -1,11 +1,13 @@
 #include "platform/terminal/terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <langinfo.h>
@@ -177,6 +179,71 @@ std::optional<Key> keyCode(wint_t code, scan::Modifier modifier)
     }
     if (const char* name = keyname(static_cast<int>(code)); name != nullptr && modifier == scan::Modifier::None)
         return extendedCursorKey(name);
+    return std::nullopt;
+}
+
+constexpr std::size_t kLongestSequence = 16;
+
+scan::Modifier modifierParameter(int parameter)
+{
+    // xterm's encoding: 1 + (Shift 1, Alt 2, Ctrl 4).
+    if (parameter >= 5 && parameter <= 8)
+        return scan::Modifier::Ctrl;
+    if (parameter == 3 || parameter == 4)
+        return scan::Modifier::Alt;
+    if (parameter == 2)
+        return scan::Modifier::Shift;
+    return scan::Modifier::None;
+}
+
+// The VT, xterm, rxvt and Linux console forms of the cursor and function keys, after ESC [ or
+// ESC O: `body` is the parameters and the final byte.
+std::optional<Key> vtSequence(std::string_view body)
+{
+    if (body.empty())
+        return std::nullopt;
+    if (body.size() == 2 && body[0] == '[' && body[1] >= 'A' && body[1] <= 'E')
+        return scan::keyForName("F" + std::to_string(body[1] - 'A' + 1));  // the Linux console's F1..F5
+    const char final = body.back();
+    std::array<int, 2> parameters{0, 0};
+    std::size_t index = 0;
+    for (char c : body.substr(0, body.size() - 1)) {
+        if (c == ';' && index + 1 < parameters.size())
+            ++index;
+        else if (c >= '0' && c <= '9')
+            parameters[index] = parameters[index] * 10 + (c - '0');
+        else
+            return std::nullopt;
+    }
+    const auto modifier = modifierParameter(parameters[1]);
+    const auto named = [modifier](std::string_view name) { return scan::keyForName(name, modifier); };
+    switch (final) {
+    case 'A': return named("Up");
+    case 'B': return named("Down");
+    case 'C': return named("Right");
+    case 'D': return named("Left");
+    case 'H': return named("Home");
+    case 'F': return named("End");
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return named("F" + std::to_string(final - 'P' + 1));
+    case '~': break;
+    default: return std::nullopt;
+    }
+    struct Tilde {
+        int number;
+        std::string_view key;
+    };
+    static constexpr std::array<Tilde, 20> kTildeKeys{{
+        {1, "Home"}, {7, "Home"}, {2, "Ins"},  {3, "Del"},  {4, "End"},  {8, "End"},  {5, "PgUp"},
+        {6, "PgDn"}, {11, "F1"},  {12, "F2"},  {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
+        {18, "F7"},  {19, "F8"},  {20, "F9"},  {21, "F10"}, {23, "F11"}, {24, "F12"},
+    }};
+    for (const auto& tilde : kTildeKeys) {
+        if (tilde.number == parameters[0])
+            return named(tilde.key);
+    }
     return std::nullopt;
 }
 
@@ -387,12 +454,16 @@ std::optional<Key> Terminal::State::afterEscape()
     if (next == 0x1B)
         return keyNamed("Esc");
     if (next == '[' || next == 'O') {
-        // A sequence curses does not know: swallow it up to its final byte rather than read
-        // its pieces as keys.
+        // A sequence curses does not know (TERM names another terminal than the one we talk
+        // to): read it up to its final byte, so that its pieces never pass for keys.
+        std::string body;
         wint_t piece = 0;
-        while (nextInput(piece, kEscapeDelayMs) && !(piece >= 0x40 && piece <= 0x7E && piece != '[')) {
+        while (body.size() < kLongestSequence && nextInput(piece, kEscapeDelayMs)) {
+            body += static_cast<char>(piece);
+            if (piece >= 0x40 && piece <= 0x7E && !(piece == '[' && body.size() == 1))
+                break;
         }
-        return std::nullopt;
+        return vtSequence(body);
     }
     return altCharacter(next);
 }
@@ -521,11 +592,9 @@ bool Terminal::stoppedBySignal() const { return stopRequested.load(); }
 void Terminal::close(std::string_view farewell)
 {
     int columns = 0;
-    int rows = 0;
     if (state_->open)
-        getmaxyx(stdscr, rows, columns);
+        columns = getmaxx(stdscr);
     state_->end();
-    (void)rows;
     // A window too narrow for the screen would fold every row in two; leave it clean instead.
     if (columns >= kMinimumColumns && !farewell.empty()) {
         std::fwrite(farewell.data(), 1, farewell.size(), state_->tty);
