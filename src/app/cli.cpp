@@ -27,8 +27,7 @@ bool isTerminal(const std::string& output) { return output == "-" && isatty(STDO
 
 Error binaryToTerminal(std::string_view what)
 {
-    return Error{"standard output is a terminal, and " + std::string(what) +
-                 " would reach it as raw bytes; name a file with -o FILE or pipe the output"};
+    return Error{"refusing to write " + std::string(what) + " to a terminal; use -o FILE or a pipe"};
 }
 
 Result<void> writeAll(int descriptor, std::span<const std::uint8_t> bytes)
@@ -80,7 +79,7 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
 int runMake(const CommandLine& commandLine, std::ostream& err)
 {
     if (isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("the image"), err);
+        return reportFailure(binaryToTerminal("an image"), err);
     const auto source = readFileBytes(commandLine.source);
     if (!source)
         return reportFailure(source.error(), err);
@@ -115,7 +114,7 @@ int runText(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = commandLine.format.empty() ? std::string("source") : commandLine.format;
     if (format == "stored" && isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("the stored text (code page 437, control bytes and all)"), err);
+        return reportFailure(binaryToTerminal("the stored text (raw code page 437 bytes)"), err);
     const auto bytes = readFileBytes(commandLine.image);
     if (!bytes)
         return reportFailure(bytes.error(), err);
@@ -205,7 +204,11 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
 
     app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or\n"
                "Alt+1..Alt+0) bookmarks, T write or print, Esc quit. When standard output is not a\n"
-               "terminal, the document's text is written instead.\n"
+               "terminal, the document's text is written instead.\n\n"
+               "Examples:\n"
+               "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"
+               "  selfview NOTES.EXE\n"
+               "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n\n"
                "Run 'selfview' alone to read the manual.");
 
     app.require_subcommand(0, 1);
@@ -242,7 +245,8 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     case Verb::Info: return runInfo(commandLine, err);
     case Verb::View: break;
     }
-    return reportFailure(Error{"viewing is not a tool"}, err);
+    // Viewing needs a terminal, which main picks; it never comes here.
+    return reportFailure(Error{"nothing to run"}, err);
 }
 
 Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
