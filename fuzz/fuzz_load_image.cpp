@@ -1,5 +1,5 @@
-// The image loader against arbitrary files. Whatever it accepts must then be safe to extract and
-// describe: every read stays inside the segment.
+// The image loader against arbitrary files. Whatever it accepts must then be safe to extract,
+// describe and view: every read stays inside the segment, and the viewer ends when its keys do.
 //
 // The first input byte picks the shape: odd means "a sound image with some bytes changed", so the
 // fuzzer reaches the checks of the DocumentHeader and the LineTable without first having to
@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "app/embedded.h"
+#include "app/viewer.h"
 #include "image/describe.h"
 #include "image/extract.h"
 #include "image/image_file.h"
 #include "image/make_image.h"
+#include "platform/key_script.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -47,6 +50,44 @@ std::vector<std::uint8_t> patchedImage(std::span<const std::uint8_t> patches)
     return file;
 }
 
+// Writes get as far as DOS would let them and no further: every name is refused.
+class RefusingFiles : public platform::DosFiles {
+  public:
+    platform::DosResult create(std::string_view) override { return refused(); }
+    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
+    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override
+    {
+        return refused();
+    }
+    platform::DosResult close(platform::DosHandle) override { return refused(); }
+    platform::DosResult remove(std::string_view) override { return refused(); }
+
+  private:
+    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
+};
+
+// A few keys after the image: every command key, a letter and Enter for the prompts.
+std::vector<platform::Key> keysFrom(std::span<const std::uint8_t> file)
+{
+    constexpr platform::Key kKeys[] = {
+        {0x4B, 0},   {0x4D, 0},   {0x47, 0},   {0x4F, 0}, {0x49, 0}, {0x51, 0}, {0x50, 0},   {0x48, 0},
+        {0x14, 't'}, {0x21, 'f'}, {0x2E, 'c'}, {0x3B, 0}, {0x3C, 0}, {0x44, 0}, {0x1E, 'a'}, {0x1C, 0x0D},
+    };
+    std::vector<platform::Key> keys;
+    for (std::size_t at = file.size() >= 16 ? file.size() - 16 : 0; at < file.size(); ++at)
+        keys.push_back(kKeys[file[at] % std::size(kKeys)]);
+    return keys;
+}
+
+void view(Segment& segment, std::span<const std::uint8_t> file)
+{
+    platform::TextScreen screen;
+    platform::ScriptedKeyboard keyboard(keysFrom(file));
+    RefusingFiles files;
+    platform::Machine machine{segment, screen, keyboard, files};
+    app::runViewer(machine);
+}
+
 void exercise(std::span<const std::uint8_t> file)
 {
     auto loaded = loadImage(file, "fuzz");
@@ -56,6 +97,7 @@ void exercise(std::span<const std::uint8_t> file)
     for (auto format : {TextFormat::Stored, TextFormat::Source, TextFormat::Plain})
         (void)extractText(*loaded->segment, format);
     (void)findBookmarks(*loaded->segment);
+    view(*loaded->segment, file);
 }
 
 }  // namespace
