@@ -144,6 +144,20 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
 }
 
+TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
+{
+    std::ostringstream err;
+    const auto none = app::loadImageToView(app::CommandLine{}, {}, err);
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().message.find("no manual"), std::string::npos);
+
+    const auto manualBytes = testing::fileText(folder / "doc.exe");
+    const std::vector<std::uint8_t> manual(manualBytes.begin(), manualBytes.end());
+    const auto viewed = app::loadImageToView(app::CommandLine{}, manual, err);
+    ASSERT_TRUE(viewed.ok()) << viewed.error().message;
+    EXPECT_EQ(viewed->fileBytes, manual.size());
+}
+
 TEST_F(CommandLineTest, InfoExitsWithOneWhenTheImageCannotBeViewed)
 {
     EXPECT_EQ(run({"info", path("doc.exe")}).status, 0);
