@@ -14,7 +14,11 @@ shells=0
 socket() { echo "selfview-test-$$-$shells"; }
 work=$(mktemp -d)
 tmux_() { tmux -u -L "$(socket)" -f /dev/null "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null || true; rm -rf "$work"; }
+# A shell that is just ending may still write into the folder; try again rather than fail.
+cleanup() {
+    tmux_ kill-server 2>/dev/null || true
+    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null || true; }
+}
 trap cleanup EXIT
 cd "$work"
 
@@ -37,7 +41,7 @@ start_shell() {
     local rows=$1
     tmux_ kill-server 2>/dev/null || true
     shells=$((shells + 1))
-    tmux_ new-session -d -s test -x 80 -y "$rows" "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile"
+    tmux_ new-session -d -s test -x 80 -y "$rows" "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile"
     tmux_ set -g status off
     tmux_ resize-window -t test -x 80 -y "$rows"
     tmux_ send-keys -t test "PS1='READY\$ '; stty -ixon; clear" Enter
