@@ -18,17 +18,14 @@ namespace {
 using namespace selfview;
 
 class NoFiles : public platform::DosFiles {
-  public:
+public:
     platform::DosResult create(std::string_view) override { return refused(); }
     platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override
-    {
-        return refused();
-    }
+    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
     platform::DosResult close(platform::DosHandle) override { return refused(); }
     platform::DosResult remove(std::string_view) override { return refused(); }
 
-  private:
+private:
     static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
 };
 
@@ -38,8 +35,7 @@ std::string storedText(std::size_t textBytes)
 {
     std::string text;
     for (int line = 0; text.size() + 100 < textBytes; ++line) {
-        std::string row =
-            "~1F" + std::to_string(line) + " ~07The quick brown fox ~~ jumps ~#1over the lazy dog";
+        std::string row = "~1F" + std::to_string(line) + " ~07The quick brown fox ~~ jumps ~#1over the lazy dog";
         if (line % 5 == 0)
             row += " and keeps running past the eightieth column of the screen";
         row.resize(74, '.');
@@ -53,8 +49,7 @@ std::vector<std::uint8_t> imageFile(std::size_t textBytes)
     Segment segment;
     const std::string text = storedText(textBytes);
     const ImageParts parts{embedded::viewerCode(), *titleRowFor(fixed::kDefaultTitlePhrase)};
-    if (!layOutImage(segment, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                     parts))
+    if (!layOutImage(segment, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), parts))
         return {};
     return imageFileBytes(segment);
 }
@@ -95,7 +90,7 @@ void startUp(benchmark::State& state)
             return;
         }
         platform::TextScreen screen;
-        platform::ScriptedKeyboard keyboard({}); // no keys: the loop takes that as Esc
+        platform::ScriptedKeyboard keyboard({});  // no keys: the loop takes that as Esc
         NoFiles files;
         platform::Machine machine{*loaded->segment, screen, keyboard, files};
         app::runViewer(machine);
@@ -107,4 +102,4 @@ void startUp(benchmark::State& state)
 BENCHMARK(fullRedraw)->Arg(2 * 1024)->Arg(60 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(startUp)->Arg(2 * 1024)->Arg(60 * 1024)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

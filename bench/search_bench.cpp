@@ -19,17 +19,14 @@ using namespace selfview;
 constexpr std::size_t kTextBytes = 60 * 1024;
 
 class NoFiles : public platform::DosFiles {
-  public:
+public:
     platform::DosResult create(std::string_view) override { return refused(); }
     platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override
-    {
-        return refused();
-    }
+    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
     platform::DosResult close(platform::DosHandle) override { return refused(); }
     platform::DosResult remove(std::string_view) override { return refused(); }
 
-  private:
+private:
     static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
 };
 
@@ -44,16 +41,13 @@ std::string storedText(const std::string& line, std::string text = {})
 bool layOut(Segment& segment, const std::string& text)
 {
     const ImageParts parts{embedded::viewerCode(), *titleRowFor(fixed::kDefaultTitlePhrase)};
-    return layOutImage(segment, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                       parts)
-        .ok();
+    return layOutImage(segment, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), parts).ok();
 }
 
 // Puts an accepted entry into searchBuffer, as Find leaves it.
 void setSearch(Segment& segment, std::string_view folded)
 {
-    segment.setByte(layout::kSearchBuffer + layout::kLineInputCountOffset,
-                    static_cast<std::uint8_t>(folded.size()));
+    segment.setByte(layout::kSearchBuffer + layout::kLineInputCountOffset, static_cast<std::uint8_t>(folded.size()));
     for (std::size_t i = 0; i < folded.size(); ++i)
         segment.setByte(static_cast<Address>(layout::kSearchBuffer + layout::kLineInputTextOffset + i),
                         static_cast<std::uint8_t>(folded[i]));
@@ -77,15 +71,13 @@ void runContinue(benchmark::State& state, const std::string& line, std::string_v
         state.SkipWithError("the string was found");
     state.counters["lines"] = DocumentHeader(segment).lineCount() - 1;
     state.counters["textBytes"] = DocumentHeader(segment).textLength();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            DocumentHeader(segment).textLength());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * DocumentHeader(segment).textLength());
 }
 
 // A string that is nowhere and whose first letter is rare: one read of every byte.
 void searchNotFound(benchmark::State& state)
 {
-    runContinue(state, "The quick brown fox ~1Fjumps~07 over the lazy dog, ~~ and ~#1 runs on, far away....",
-                "QQQQ");
+    runContinue(state, "The quick brown fox ~1Fjumps~07 over the lazy dog, ~~ and ~#1 runs on, far away....", "QQQQ");
 }
 
 // The worst a naive search can meet: every byte starts a match of 62 letters that fails at the
@@ -99,9 +91,8 @@ void searchNotFoundEveryByteMatchesLong(benchmark::State& state)
 void bookmarkNotFound(benchmark::State& state)
 {
     Segment segment;
-    if (!layOut(
-            segment,
-            storedText("~#1 marker ~1F colour ~~ tilde ~#2 ~#3 ~#~#4 text text text text text text text"))) {
+    if (!layOut(segment,
+                storedText("~#1 marker ~1F colour ~~ tilde ~#2 ~#3 ~#~#4 text text text text text text text"))) {
         state.SkipWithError("cannot lay out the document");
         return;
     }
@@ -112,16 +103,14 @@ void bookmarkNotFound(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(commands::jumpToBookmark(machine, '9'));
     state.counters["lines"] = DocumentHeader(segment).lineCount() - 1;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            DocumentHeader(segment).textLength());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * DocumentHeader(segment).textLength());
 }
 
 // F5 with its one marker on the line just above the top: the whole circle before it is found.
 void bookmarkFoundLast(benchmark::State& state)
 {
-    const std::string text =
-        storedText("plain text with a ~1F colour and a ~~ tilde ~#1 here, and more plain text....",
-                   "~#5 the only marker\r\n");
+    const std::string text = storedText("plain text with a ~1F colour and a ~~ tilde ~#1 here, and more plain text....",
+                                        "~#5 the only marker\r\n");
     Segment segment;
     if (!layOut(segment, text)) {
         state.SkipWithError("cannot lay out the document");

@@ -27,9 +27,8 @@ const std::vector<std::uint8_t>& soundImage()
 {
     static const std::vector<std::uint8_t> image = [] {
         constexpr std::string_view text = "~1FTitle~07\nplain ~~ line\n~#1marked~#2\n\tend~4E\n";
-        const auto made =
-            makeImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                      MakeOptions{}, embedded::viewerCode());
+        const auto made = makeImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                    MakeOptions{}, embedded::viewerCode());
         return made ? made->fileBytes : std::vector<std::uint8_t>{};
     }();
     return image;
@@ -52,17 +51,14 @@ std::vector<std::uint8_t> patchedImage(std::span<const std::uint8_t> patches)
 
 // Writes get as far as DOS would let them and no further: every name is refused.
 class RefusingFiles : public platform::DosFiles {
-  public:
+public:
     platform::DosResult create(std::string_view) override { return refused(); }
     platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override
-    {
-        return refused();
-    }
+    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
     platform::DosResult close(platform::DosHandle) override { return refused(); }
     platform::DosResult remove(std::string_view) override { return refused(); }
 
-  private:
+private:
     static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
 };
 

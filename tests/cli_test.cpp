@@ -95,8 +95,8 @@ TEST_F(CommandLineTest, HelpAndVersionSucceed)
 
 TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
 {
-    const std::vector<std::string> arguments = {"selfview", "make", "a.txt", "-o", "b.exe", "--title", "HELLO",
-                                                "--encoding", "cp437", "--tabs", "4"};
+    const std::vector<std::string> arguments = {"selfview", "make",       "a.txt", "-o",     "b.exe", "--title",
+                                                "HELLO",    "--encoding", "cp437", "--tabs", "4"};
     std::vector<const char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(argument.c_str());

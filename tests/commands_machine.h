@@ -23,7 +23,7 @@
 namespace selfview::testing {
 
 class TemporaryFolder {
-  public:
+public:
     TemporaryFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "selfview-test-XXXXXX").string();
@@ -51,7 +51,7 @@ class TemporaryFolder {
         return names;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -84,8 +84,7 @@ inline std::string textZone(const Segment& segment)
 struct CommandsMachine {
     explicit CommandsMachine(std::unique_ptr<Segment> document, std::string_view script = "",
                              platform::PrinterCommands printers = {})
-        : segment(std::move(document)), keyboard(scriptKeys(script)),
-          hostFiles(folder.path(), std::move(printers))
+        : segment(std::move(document)), keyboard(scriptKeys(script)), hostFiles(folder.path(), std::move(printers))
     {
     }
 

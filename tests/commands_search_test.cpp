@@ -247,9 +247,7 @@ TEST(CircularSearch, EndsEvenWhereTheSegmentHoldsNoCarriageReturn)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->line, 0);
     EXPECT_EQ(text->after, layout::kSearchBuffer + 4);
-    const LineTest marker = [](const Segment& segment, Address from) {
-        return lineHasMarker(segment, from, '9');
-    };
+    const LineTest marker = [](const Segment& segment, Address from) { return lineHasMarker(segment, from, '9'); };
     EXPECT_FALSE(circularSearch(*cm.segment, marker, 0, 1));
 }
 

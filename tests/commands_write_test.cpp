@@ -28,7 +28,7 @@ const std::string kDocument = "~1FTitle~07\r\nA ~~ tilde, a ~#1 marker\r\n\tand 
 // Passes everything to the host files but can refuse to create, or write short, and counts the
 // calls, so the command's handling of what DOS says can be seen.
 class ScriptedFiles : public DosFiles {
-  public:
+public:
     explicit ScriptedFiles(DosFiles& files) : files_(files) {}
 
     bool refuseCreate = false;
@@ -69,7 +69,7 @@ class ScriptedFiles : public DosFiles {
         return files_.remove(name);
     }
 
-  private:
+private:
     DosFiles& files_;
 };
 
@@ -104,9 +104,8 @@ TEST(Write, ANameThatOnlyOpensIsCutToTheDocument)
     writeFileText(cm.folder / "doc.txt", std::string(1000, 'o'));
     EXPECT_EQ(writeDocument(machine), ResumePoint::FullRedraw);
     EXPECT_EQ(fileText(cm.folder / "doc.txt"), kDocument);
-    EXPECT_EQ(files.calls,
-              (std::vector<std::string>{"create doc.txt", "open doc.txt 2",
-                                        "write " + std::to_string(kDocument.size()), "write 0", "close"}));
+    EXPECT_EQ(files.calls, (std::vector<std::string>{"create doc.txt", "open doc.txt 2",
+                                                     "write " + std::to_string(kDocument.size()), "write 0", "close"}));
 }
 
 TEST(Write, AShortEntryWritesNothing)
@@ -165,12 +164,7 @@ TEST(Write, AFailureIsShownAndLeavesNoFileBehind)
         {"neither created nor opened", "\"absent.txt\"", true, {}, {}, fixed::kReasonFileNotFound},
         {"disk full", "\"doc.txt\"", false, DosResult{3, DosError::None}, {}, fixed::kReasonDiskFull},
         {"write fault", "\"doc.txt\"", false, DosResult{0, DosError::WriteFault}, {}, fixed::kReasonOther},
-        {"close fails",
-         "\"doc.txt\"",
-         false,
-         {},
-         DosResult{0, DosError::GeneralFailure},
-         fixed::kReasonOther},
+        {"close fails", "\"doc.txt\"", false, {}, DosResult{0, DosError::GeneralFailure}, fixed::kReasonOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +177,7 @@ TEST(Write, AFailureIsShownAndLeavesNoFileBehind)
         platform::Machine machine{*cm.segment, cm.screen, cm.keyboard, files};
         EXPECT_EQ(writeDocument(machine), ResumePoint::FullRedraw);
 
-        const std::string message =
-            "  The document was not written: " + std::string(c.reason) + ". Press a key.";
+        const std::string message = "  The document was not written: " + std::string(c.reason) + ". Press a key.";
         EXPECT_EQ(cm.row(6), message + std::string(80 - message.size(), ' '));
         EXPECT_EQ(cm.keyboard.keysLeft(), 0u) << "the message waits for a key";
         EXPECT_EQ(cm.folder.entries(), std::vector<std::string>{"sub"});

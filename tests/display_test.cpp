@@ -29,15 +29,15 @@ struct Painted {
 struct MarkupCase {
     const char* name;
     std::string line;
-    std::string shown;           // row 1 from column 0; the rest of the row stays blank
-    std::vector<Painted> cells;  // attributes of chosen cells of row 1
-    std::uint8_t attributeAfter; // currentAttribute after the line, which the next line starts in
+    std::string shown;            // row 1 from column 0; the rest of the row stays blank
+    std::vector<Painted> cells;   // attributes of chosen cells of row 1
+    std::uint8_t attributeAfter;  // currentAttribute after the line, which the next line starts in
 };
 
 TEST(DrawLine, InterpretsMarkupAndCarriesTheColourIntoTheNextLine)
 {
     const std::string plain100(100, 'p');
-    std::string escaped100; // 100 visible characters with 9 colour escapes among the first 80
+    std::string escaped100;  // 100 visible characters with 9 colour escapes among the first 80
     for (int k = 0; k < 100; ++k) {
         if (k % 9 == 1 && k < 80)
             escaped100 += "~07";
@@ -83,8 +83,7 @@ TEST(DrawLine, InterpretsMarkupAndCarriesTheColourIntoTheNextLine)
         fullRedraw(vm);
         EXPECT_EQ(vm.row(1), c.shown + blanks(80 - c.shown.size()));
         for (const auto& painted : c.cells)
-            EXPECT_EQ(vm.screen.cell(1, painted.column).attribute, painted.attribute)
-                << "column " << painted.column;
+            EXPECT_EQ(vm.screen.cell(1, painted.column).attribute, painted.attribute) << "column " << painted.column;
         EXPECT_EQ(currentAttribute(*vm.segment), c.attributeAfter);
         EXPECT_EQ(vm.row(2, 4), "next");
         EXPECT_EQ(vm.screen.cell(2, 0).attribute, c.attributeAfter);
@@ -128,10 +127,10 @@ TEST(DrawFrame, BlanksTheWindowInTheColourTheLastPageLeft)
 {
     ViewerMachine vm(documentFromLines({"plain", "~4Ecoloured"}));
     fullRedraw(vm);
-    EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x07); // blanked before any escape was drawn
+    EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x07);  // blanked before any escape was drawn
     fullRedraw(vm);
     EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x4E);
-    EXPECT_EQ(vm.screen.cell(1, 0).attribute, 0x4E); // the first line too: nothing resets the colour
+    EXPECT_EQ(vm.screen.cell(1, 0).attribute, 0x4E);  // the first line too: nothing resets the colour
 }
 
 TEST(DrawFrame, ShowsTheTitleRowBytesAsStored)
@@ -181,7 +180,7 @@ TEST(DrawWindowLine, SkipsRawStoredBytesWithoutReadingTheirMarkup)
 
 TEST(DrawPage, StopsBeforeTheEndEntryOfTheLineTable)
 {
-    const std::string text = testing::numberedLines(30); // lineCount 31
+    const std::string text = testing::numberedLines(30);  // lineCount 31
     struct PageCase {
         std::int16_t topLine;
         int lastRowWithText;
@@ -192,8 +191,7 @@ TEST(DrawPage, StopsBeforeTheEndEntryOfTheLineTable)
         vm.header().setTopLine(c.topLine);
         fullRedraw(vm);
         for (int row = 1; row <= 23; ++row) {
-            const std::string expected =
-                row <= c.lastRowWithText ? "Line " + std::to_string(c.topLine + row) : "";
+            const std::string expected = row <= c.lastRowWithText ? "Line " + std::to_string(c.topLine + row) : "";
             EXPECT_EQ(vm.row(row), expected + blanks(80 - expected.size())) << "row " << row;
         }
     }
@@ -236,7 +234,7 @@ TEST(Scrolls, FillTheRowThatComesFreeInTheCurrentAttribute)
     EXPECT_EQ(vm.row(1, 7), "Line 2 ");
     EXPECT_EQ(vm.row(23), blanks(80));
     EXPECT_EQ(vm.screen.cell(23, 0).attribute, 0x4E);
-    EXPECT_EQ(vm.row(24, 4), "Esc="); // the status row is outside the window
+    EXPECT_EQ(vm.row(24, 4), "Esc=");  // the status row is outside the window
     vm.segment->setByte(layout::kCurrentAttribute, 0x1F);
     scrollWindowDown(vm.machine);
     EXPECT_EQ(vm.row(1), blanks(80));
@@ -272,5 +270,5 @@ TEST(DrawWindowLine, SkipsAtMost65535BytesWhenNoLineEndComes)
     EXPECT_EQ(vm.row(1), std::string(80, 'a'));
 }
 
-} // namespace
-} // namespace selfview::display
+}  // namespace
+}  // namespace selfview::display

@@ -17,8 +17,8 @@ constexpr std::uint8_t kEntryColumn = 9;
 struct EntryCase {
     const char* script;
     LineEntry result;
-    std::string stored; // the characters typed, when Entered
-    std::string echo;   // row 5 from the entry column on
+    std::string stored;  // the characters typed, when Entered
+    std::string echo;    // row 5 from the entry column on
     std::uint8_t cursorColumn;
 };
 
@@ -26,7 +26,7 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
 {
     const std::string sixtyThree(63, 'x');
     const EntryCase cases[] = {
-        {"\"abc\" Enter", LineEntry::Entered, "abc", "abc", 0}, // the CR returns to column 0
+        {"\"abc\" Enter", LineEntry::Entered, "abc", "abc", 0},  // the CR returns to column 0
         {"\"abc\" Backspace Enter", LineEntry::Entered, "ab", "ab", 0},
         {"Backspace Backspace \"x\" Backspace Backspace \"yz\" Enter", LineEntry::Entered, "yz", "yz", 0},
         {"\"abc\" Esc \"d\" Enter", LineEntry::Entered, "d", "d", 0},
@@ -34,8 +34,7 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         {"\"a\" Left Up F1 Alt+X Del Ctrl+Enter \"b\" Enter", LineEntry::Entered, "ab", "ab", 0},
         {"\"a\" Ctrl+A Tab \"b\" Enter", LineEntry::Entered, "a\x01\tb", "a\x01\tb", 0},
         {"x*63 y z Enter", LineEntry::Entered, sixtyThree, sixtyThree, 0},
-        {"x*63 y Backspace z Enter", LineEntry::Entered, std::string(62, 'x') + "z",
-         std::string(62, 'x') + "z", 0},
+        {"x*63 y Backspace z Enter", LineEntry::Entered, std::string(62, 'x') + "z", std::string(62, 'x') + "z", 0},
         {"\"abc\" Ctrl+C Enter", LineEntry::ProgramEnded, "", "abc", kEntryColumn + 3},
         {"\"abc\"", LineEntry::ProgramEnded, "", "abc", kEntryColumn + 3},
     };
@@ -45,8 +44,7 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         vm.screen.setCursor(kEntryRow, kEntryColumn);
         const LineEntry result = readLineInput(vm.screen, vm.keyboard, *vm.segment, layout::kSearchBuffer);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(vm.row(kEntryRow),
-                  blanks(kEntryColumn) + c.echo + blanks(80 - kEntryColumn - c.echo.size()));
+        EXPECT_EQ(vm.row(kEntryRow), blanks(kEntryColumn) + c.echo + blanks(80 - kEntryColumn - c.echo.size()));
         EXPECT_EQ(vm.screen.cursorRow(), kEntryRow);
         EXPECT_EQ(vm.screen.cursorColumn(), c.cursorColumn);
         EXPECT_EQ(vm.segment->byte(layout::kSearchBuffer), layout::kLineInputCapacity);
@@ -55,8 +53,7 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         const auto count = vm.segment->byte(layout::kSearchBuffer + 1);
         std::string stored;
         for (int k = 0; k < count; ++k)
-            stored.push_back(
-                static_cast<char>(vm.segment->byte(static_cast<Address>(layout::kSearchBuffer + 2 + k))));
+            stored.push_back(static_cast<char>(vm.segment->byte(static_cast<Address>(layout::kSearchBuffer + 2 + k))));
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(vm.segment->byte(static_cast<Address>(layout::kSearchBuffer + 2 + count)), 0x0D);
         EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
@@ -72,8 +69,7 @@ TEST(ReadLineInput, EchoKeepsTheAttributesOfTheCells)
         vm.screen.writeCell(' ', 0x1F);
     }
     vm.screen.setCursor(kEntryRow, kEntryColumn);
-    ASSERT_EQ(readLineInput(vm.screen, vm.keyboard, *vm.segment, layout::kFileNameBuffer),
-              LineEntry::Entered);
+    ASSERT_EQ(readLineInput(vm.screen, vm.keyboard, *vm.segment, layout::kFileNameBuffer), LineEntry::Entered);
     EXPECT_EQ(vm.screen.cell(kEntryRow, kEntryColumn), (Cell{'a', 0x1F}));
     EXPECT_EQ(vm.screen.cell(kEntryRow, kEntryColumn + 1), (Cell{' ', 0x1F}));
 }
@@ -83,14 +79,14 @@ TEST(PrintDollarString, StopsAtTheDollarAndExpandsTabsToEightColumnStops)
     struct PrintCase {
         std::string text;
         std::uint8_t startColumn;
-        std::string shown; // row 3 from column 0
+        std::string shown;  // row 3 from column 0
         std::uint8_t cursorRow;
         std::uint8_t cursorColumn;
     };
     const PrintCase cases[] = {
         {"ab$cd", 0, "ab", 3, 2},
         {"a\tb$", 0, "a       b", 3, 9},
-        {"\tb$", 8, blanks(16) + "b", 3, 17}, // a tab at a stop still moves a whole stop
+        {"\tb$", 8, blanks(16) + "b", 3, 17},  // a tab at a stop still moves a whole stop
         {"ab\r\ncd$", 4, blanks(4) + "ab", 4, 2},
         {"no dollar", 0, "no dollar", 3, 9},
     };
@@ -127,5 +123,5 @@ TEST(NameAt, ReadsUpToTheNulAndAtMost64Bytes)
     EXPECT_EQ(nameAt(segment, 0x2000), std::string(64, 'n'));
 }
 
-} // namespace
-} // namespace selfview::platform
+}  // namespace
+}  // namespace selfview::platform

@@ -13,8 +13,8 @@ std::unique_ptr<Segment> documentSegment(std::string_view storedText)
     auto segment = std::make_unique<Segment>();
     const auto title = titleRowFor(fixed::kDefaultTitlePhrase);
     const ImageParts parts{embedded::viewerCode(), *title};
-    auto laidOut =
-        layOutImage(*segment, std::span(reinterpret_cast<const std::uint8_t*>(storedText.data()), storedText.size()), parts);
+    auto laidOut = layOutImage(
+        *segment, std::span(reinterpret_cast<const std::uint8_t*>(storedText.data()), storedText.size()), parts);
     if (!laidOut)
         throw std::runtime_error("test document: " + laidOut.error().message);
     return segment;

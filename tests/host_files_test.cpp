@@ -146,11 +146,8 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
 TEST(HostFiles, APrinterCommandThatFailsMakesCloseFail)
 {
     TemporaryFolder folder;
-    const std::vector<std::vector<std::string>> commands = {{"false"},
-                                                            {"selfview-no-such-printer-command"},
-                                                            {},
-                                                            {"sh", "-c", "exit 3"},
-                                                            {"sh", "-c", "kill -9 $$"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"false"}, {"selfview-no-such-printer-command"}, {}, {"sh", "-c", "exit 3"}, {"sh", "-c", "kill -9 $$"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.empty() ? "(none)" : command.back());
         HostFiles files(folder.path(), PrinterCommands{command, command});

@@ -21,10 +21,8 @@ TEST(ExtractText, StoredIsTheTextZoneByteForByte)
 
 TEST(ExtractText, SourceShowsEveryByteAsItsGlyphWithLfLineEnds)
 {
-    const auto segment =
-        testing::documentFromLines({"~1FHi~~", std::string("\x01\x00\x1A\x09\x7F\xCD\xFF", 7), ""});
-    EXPECT_EQ(extractText(*segment, TextFormat::Source),
-              "~1FHi~~\n\u263A\u2400\u2192\u25CB\u2302\u2550\u00A0\n\n");
+    const auto segment = testing::documentFromLines({"~1FHi~~", std::string("\x01\x00\x1A\x09\x7F\xCD\xFF", 7), ""});
+    EXPECT_EQ(extractText(*segment, TextFormat::Source), "~1FHi~~\n\u263A\u2400\u2192\u25CB\u2302\u2550\u00A0\n\n");
     EXPECT_EQ(extractText(*testing::documentSegment("\x1A"), TextFormat::Source), "");
 }
 
@@ -98,8 +96,7 @@ TEST(ExtractText, PlainTextAndTabStopsAgreeWithTheScreen)
 
 TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
 {
-    const auto segment =
-        testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
+    const auto segment = testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
     const auto bookmarks = findBookmarks(*segment);
     struct Expected {
         char digit;
@@ -118,8 +115,7 @@ TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
 
 TEST(DescribeImage, ReportsFieldsSizesLinesAndBookmarks)
 {
-    const auto file =
-        imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));
+    const auto file = imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));
     const std::string report = describeImage(file, "doc.exe");
     for (const char* part : {
              "doc.exe: 2428 bytes\n",
@@ -145,8 +141,7 @@ TEST(DescribeImage, ListsEveryProblemOfABrokenImage)
     file[layout::fileOffset(layout::kLineTableAddress)] += 2;
     file[0x04] = 7;
     const std::string report = describeImage(file, "bad.exe");
-    EXPECT_NE(report.find("  error: lineTableAddress is 09CBh, not 09C4h + textLength = 09C9h\n"),
-              std::string::npos)
+    EXPECT_NE(report.find("  error: lineTableAddress is 09CBh, not 09C4h + textLength = 09C9h\n"), std::string::npos)
         << report;
     EXPECT_NE(report.find("  warning: MZ size fields disagree"), std::string::npos) << report;
     EXPECT_EQ(report.find("Bookmarks"), std::string::npos);

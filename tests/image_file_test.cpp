@@ -15,10 +15,7 @@ namespace {
 
 using File = std::vector<std::uint8_t>;
 
-File fileOf(std::string_view storedText)
-{
-    return imageFileBytes(*testing::documentSegment(storedText));
-}
+File fileOf(std::string_view storedText) { return imageFileBytes(*testing::documentSegment(storedText)); }
 
 void pokeWord(File& file, Address address, std::uint16_t value)
 {
@@ -28,8 +25,7 @@ void pokeWord(File& file, Address address, std::uint16_t value)
 
 std::uint16_t wordAt(const File& file, Address address)
 {
-    return static_cast<std::uint16_t>(file[layout::fileOffset(address)] |
-                                      file[layout::fileOffset(address) + 1] << 8);
+    return static_cast<std::uint16_t>(file[layout::fileOffset(address)] | file[layout::fileOffset(address) + 1] << 8);
 }
 
 // "ab" "cd" "ef": entries 09C4h, 09C8h, 09CCh and the end entry 09D0h; the table at 09D1h.
@@ -65,8 +61,7 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
 {
     using enum ImageProblem::Severity;
     const BrokenCase cases[] = {
-        {"too short", [](File& f) { f.resize(2000); }, Fatal,
-         "holds 2000 bytes, too few for the fixed zones"},
+        {"too short", [](File& f) { f.resize(2000); }, Fatal, "holds 2000 bytes, too few for the fixed zones"},
         {"no MZ", [](File& f) { f[0] = 'N'; }, Fatal, "no \"MZ\" signature at file offset 0 (found 4Eh 5Ah)"},
         {"empty file", [](File& f) { f.clear(); }, Fatal, "no \"MZ\" signature: the file holds 0 bytes"},
         {"textLength 0", [](File& f) { pokeWord(f, layout::kTextLength, 0); }, Fatal, "textLength is 0"},
@@ -87,8 +82,7 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          },
          Fatal, "runs past the stack top FFFEh"},
         {"file too large", [](File& f) { f.resize(kMaxImageFileBytes + 1); }, Fatal, "fits at most 65344"},
-        {"entry 0", [](File& f) { pokeWord(f, kGoodTable, 0x09C5); }, Fatal,
-         "LineTable entry 0 is 09C5h, not 09C4h"},
+        {"entry 0", [](File& f) { pokeWord(f, kGoodTable, 0x09C5); }, Fatal, "LineTable entry 0 is 09C5h, not 09C4h"},
         {"entries not increasing",
          [](File& f) {
              pokeWord(f, kGoodTable + 2, 0x09CC);
@@ -101,14 +95,13 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          "LineTable entry 3 (09D3h) lies past the text's end at 09D1h"},
         {"lone CR", [](File& f) { f[layout::fileOffset(0x09C9)] = 0x0D; }, Fatal,
          "line 2 holds a lone CR at byte 2 (09C9h)"},
-        {"lone LF", [](File& f) { f[layout::fileOffset(0x09C4)] = 0x0A; }, Fatal,
-         "line 1 holds a lone LF at byte 1"},
+        {"lone LF", [](File& f) { f[layout::fileOffset(0x09C4)] = 0x0A; }, Fatal, "line 1 holds a lone LF at byte 1"},
         {"end entry not at 1Ah", [](File& f) { f[layout::fileOffset(0x09D0)] = 'g'; }, Fatal,
          "the byte at the end entry (09D0h) is 67h, not 1Ah"},
-        {"search buffer capacity", [](File& f) { f[layout::fileOffset(layout::kSearchBuffer)] = 0xFF; },
-         Fatal, "searchBuffer capacity byte (0925h) is FFh, not 40h"},
-        {"file name buffer capacity", [](File& f) { f[layout::fileOffset(layout::kFileNameBuffer)] = 0x41; },
-         Fatal, "fileNameBuffer capacity byte (081Fh) is 41h, not 40h"},
+        {"search buffer capacity", [](File& f) { f[layout::fileOffset(layout::kSearchBuffer)] = 0xFF; }, Fatal,
+         "searchBuffer capacity byte (0925h) is FFh, not 40h"},
+        {"file name buffer capacity", [](File& f) { f[layout::fileOffset(layout::kFileNameBuffer)] = 0x41; }, Fatal,
+         "fileNameBuffer capacity byte (081Fh) is 41h, not 40h"},
 
         {"MZ size fields", [](File& f) { f[0x04] = 9; }, Warning,
          "MZ size fields disagree with the file size of 2329 bytes: they describe 4377 (512-byte pages "
@@ -118,8 +111,7 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         {"MZ Ctrl-Z", [](File& f) { f[0x12] = 0x1A; }, Warning, "holds a 1Ah byte at file offset 12h"},
         {"bytes after the table", [](File& f) { f.insert(f.end(), 3, 0); }, Warning,
          "3 bytes follow the LineTable (from 09D9h)"},
-        {"entry stub", [](File& f) { f[0x41] = 0; }, Warning,
-         "the entry stub at 0100h is not a call to 023Dh"},
+        {"entry stub", [](File& f) { f[0x41] = 0; }, Warning, "the entry stub at 0100h is not a call to 023Dh"},
         {"banner end", [](File& f) { f[layout::fileOffset(layout::kBannerEnd)] = ' '; }, Warning,
          "the byte after the banner (023Ch) is 20h, not 1Ah"},
         {"stored columnOffset", [](File& f) { pokeWord(f, layout::kColumnOffset, 5); }, Warning,
@@ -133,8 +125,7 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         const auto found = std::ranges::find_if(problems, [&](const ImageProblem& p) {
             return p.severity == c.severity && p.message.find(c.message) != std::string::npos;
         });
-        EXPECT_NE(found, problems.end())
-            << (problems.empty() ? "no problem found" : problems.front().message);
+        EXPECT_NE(found, problems.end()) << (problems.empty() ? "no problem found" : problems.front().message);
         EXPECT_EQ(hasFatalProblem(problems), c.severity == Fatal);
 
         auto loaded = loadImage(file, "broken.exe");

@@ -50,8 +50,7 @@ TEST(MakeImage, MzHeaderFieldsFollowTheFileSize)
         std::uint32_t fileBytes;
         std::uint16_t lastPage, pages, minimumExtra;
     };
-    const SizeCase cases[] = {
-        {7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
+    const SizeCase cases[] = {{7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileBytes);
         const auto header = mzHeaderFor(c.fileBytes);
@@ -103,9 +102,9 @@ TEST(MakeImage, LaysOutTheWholeFile)
     EXPECT_EQ(wordAt(file, header + 6), stored.size());
     EXPECT_EQ(wordAt(file, header + 8), 3);
     EXPECT_EQ(wordAt(file, header + 10), tableAddress);
-    EXPECT_EQ(std::string(file.begin() + layout::fileOffset(layout::kText),
-                          file.begin() + layout::fileOffset(tableAddress)),
-              stored);
+    EXPECT_EQ(
+        std::string(file.begin() + layout::fileOffset(layout::kText), file.begin() + layout::fileOffset(tableAddress)),
+        stored);
     const std::uint32_t table = layout::fileOffset(tableAddress);
     EXPECT_EQ(wordAt(file, table + 0), 0x09C4);
     EXPECT_EQ(wordAt(file, table + 2), 0x09C4 + 10);
@@ -193,8 +192,7 @@ TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
     const ErrorCase cases[] = {
         {"ab\rc\n", "doc.txt:1:3: a lone CR"},
         {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' (U+20AC) has no code page 437 form"},
-        {"x\ny\u266Az\n",
-         "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
+        {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
         {"\u25D9\n", "doc.txt:1:1: '\u25D9' (U+25D9) is the glyph of LF (0Ah)"},
         {"ab\xFF\n", "doc.txt:1:3: byte FFh is not UTF-8"},
         {"\u00e9\xC3", "doc.txt:1:2: byte C3h is not UTF-8"},

@@ -80,8 +80,8 @@ TEST(Shot, AnsiMapsPcColoursToTheirAnsiNumbers)
     };
     // PC 1 is blue and 4 red; ANSI numbers them the other way round. Brown is ANSI yellow.
     const Case cases[] = {
-        {0x07, "\x1b[0;37;40m"}, {0x01, "\x1b[0;34;40m"}, {0x04, "\x1b[0;31;40m"}, {0x14, "\x1b[0;31;44m"},
-        {0x41, "\x1b[0;34;41m"}, {0x06, "\x1b[0;33;40m"}, {0x63, "\x1b[0;36;43m"}, {0x0E, "\x1b[0;93;40m"},
+        {0x07, "\x1b[0;37;40m"}, {0x01, "\x1b[0;34;40m"}, {0x04, "\x1b[0;31;40m"},   {0x14, "\x1b[0;31;44m"},
+        {0x41, "\x1b[0;34;41m"}, {0x06, "\x1b[0;33;40m"}, {0x63, "\x1b[0;36;43m"},   {0x0E, "\x1b[0;93;40m"},
         {0x1F, "\x1b[0;97;44m"}, {0x08, "\x1b[0;90;40m"}, {0xCE, "\x1b[0;93;41;5m"},
     };
     for (const auto& c : cases) {

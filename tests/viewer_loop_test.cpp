@@ -58,7 +58,7 @@ TEST(ReadCommandKey, MapsScanCodesThroughTheKeyTableAndFunctionKeysToBookmarks)
 TEST(ReadCommandKey, UsesTheImagesOwnKeyTable)
 {
     ViewerMachine vm(documentFromLines({"x"}), "Left x");
-    vm.segment->setByte(layout::kKeyTable, 0x2D); // the scan code of X takes the Left position
+    vm.segment->setByte(layout::kKeyTable, 0x2D);  // the scan code of X takes the Left position
     EXPECT_EQ(readCommandKey(vm.machine), (CommandKey{0, 0}));
     EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
 }
@@ -84,9 +84,8 @@ template <std::size_t... positions> constexpr CommandTable recordingTable(std::i
 TEST(CommandLoop, RunsTheHandlerOfEachCommandKeyInTurn)
 {
     const CommandTable table = recordingTable(std::make_index_sequence<layout::kCommandCount>{});
-    ViewerMachine vm(documentFromLines({"x"}),
-                     "Left Right Home End PgUp PgDn Down Up t Alt+F Ctrl+F f Ctrl+C F1 "
-                     "Enter Space 5 F10 Esc Down");
+    ViewerMachine vm(documentFromLines({"x"}), "Left Right Home End PgUp PgDn Down Up t Alt+F Ctrl+F f Ctrl+C F1 "
+                                               "Enter Space 5 F10 Esc Down");
     runCommandLoop(vm.machine, table, ResumePoint::KeyOnly);
     const std::vector<std::pair<int, int>> expected{{0, 0},  {1, 0},    {2, 0},    {3, 0},  {5, 0},  {6, 0},
                                                     {7, 0},  {8, 0},    {9, 0},    {10, 0}, {10, 0}, {10, 0},
@@ -96,7 +95,7 @@ TEST(CommandLoop, RunsTheHandlerOfEachCommandKeyInTurn)
         ran.emplace_back(vm.segment->byte(static_cast<Address>(kLogEntries + 2 * k)),
                          vm.segment->byte(static_cast<Address>(kLogEntries + 2 * k + 1)));
     EXPECT_EQ(ran, expected);
-    EXPECT_EQ(vm.keyboard.keysLeft(), 1u); // nothing is read after Quit
+    EXPECT_EQ(vm.keyboard.keysLeft(), 1u);  // nothing is read after Quit
 }
 
 // Down moves one line and paints the colour over, then resumes where the case says.
@@ -115,7 +114,7 @@ TEST(CommandLoop, ResumesAtTheStepTheHandlerNames)
         CommandHandler handler;
         const char* firstRow;
         const char* rowField;
-        std::uint8_t blankAttribute; // of a window row below the text
+        std::uint8_t blankAttribute;  // of a window row below the text
         std::size_t keysLeft;
     };
     const ResumeCase cases[] = {
@@ -141,7 +140,7 @@ TEST(CommandLoop, ResumesAtTheStepTheHandlerNames)
 TEST(RunViewer, EscAtOnceLeavesTheFirstPageAndTheCursorAtTheEndOfTheStatusRow)
 {
     ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)), "Esc PgDn");
-    vm.header().setTopLine(17); // start-up always begins at the first line
+    vm.header().setTopLine(17);  // start-up always begins at the first line
     runViewer(vm.machine);
     EXPECT_EQ(vm.row(1, 7), "Line 1 ");
     EXPECT_EQ(vm.row(23, 8), "Line 23 ");
@@ -165,7 +164,7 @@ TEST(RunViewer, TakesTheStartingColourFromTheTextsFirstEscape)
 {
     struct ColourCase {
         const char* firstLine;
-        std::uint8_t attribute; // of the window clear, seen on a row the text leaves blank
+        std::uint8_t attribute;  // of the window clear, seen on a row the text leaves blank
     };
     const ColourCase cases[] = {{"~1Fabc", 0x1F}, {"~1xabc", 0x07}, {"~~1Fabc", 0x07}, {"a~1Fbc", 0x07}};
     for (const auto& c : cases) {
@@ -176,5 +175,5 @@ TEST(RunViewer, TakesTheStartingColourFromTheTextsFirstEscape)
     }
 }
 
-} // namespace
-} // namespace selfview::app
+}  // namespace
+}  // namespace selfview::app

@@ -14,17 +14,14 @@
 namespace selfview::testing {
 
 class RefusingFiles : public platform::DosFiles {
-  public:
+public:
     platform::DosResult create(std::string_view) override { return refused(); }
     platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override
-    {
-        return refused();
-    }
+    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
     platform::DosResult close(platform::DosHandle) override { return refused(); }
     platform::DosResult remove(std::string_view) override { return refused(); }
 
-  private:
+private:
     static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
 };
 
@@ -49,15 +46,9 @@ struct ViewerMachine {
 
     DocumentHeader header() { return DocumentHeader(*segment); }
     // The first `count` characters of a screen row.
-    std::string row(int screenRow, std::size_t count = 80) const
-    {
-        return screen.rowBytes(screenRow).substr(0, count);
-    }
+    std::string row(int screenRow, std::size_t count = 80) const { return screen.rowBytes(screenRow).substr(0, count); }
 };
 
-inline std::string blanks(std::size_t count)
-{
-    return std::string(count, ' ');
-}
+inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
-} // namespace selfview::testing
+}  // namespace selfview::testing

@@ -1,14 +1,15 @@
 #include "app/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/embedded.h"
 #include "app/shot.h"
@@ -58,7 +59,7 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0)
         return Error{path + ": cannot write: " + std::strerror(errno)};
-    struct stat existing{};
+    struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : creationMode();
     auto written = writeAll(descriptor, bytes);
     if (written && ::fchmod(descriptor, mode) != 0)
@@ -121,7 +122,7 @@ int runText(const CommandLine& commandLine, std::ostream& err)
     const auto image = loadImage(*bytes, commandLine.image);
     if (!image)
         return reportFailure(image.error(), err);
-    const auto textFormat = format == "stored" ? TextFormat::Stored
+    const auto textFormat = format == "stored"  ? TextFormat::Stored
                             : format == "plain" ? TextFormat::Plain
                                                 : TextFormat::Source;
     if (const auto written = writeOutput(commandLine.output, extractText(*image->segment, textFormat)); !written)
@@ -133,7 +134,8 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = shotFormatNamed(commandLine.format.empty() ? "txt" : commandLine.format);
     if (!format)
-        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw)"}, err);
+        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw)"},
+                             err);
     if (*format == ShotFormat::Raw && isTerminal(commandLine.output))
         return reportFailure(binaryToTerminal("a raw screen"), err);
     auto keys = platform::parseKeyScript(commandLine.keys);
@@ -156,8 +158,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
 
 }  // namespace
 
-std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                                std::ostream& err)
+std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
     CommandLine commandLine;
     CLI::App app{"View, make and take apart self-displaying text documents: DOS programs that carry a "
@@ -181,7 +182,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->check(CLI::Range(0, kMaxTabStop));
 
     auto* text = app.add_subcommand("text", "write the stored text of an image");
-    text->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")->type_name("")->required();
+    text->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
+        ->type_name("")
+        ->required();
     text->add_option("--format", commandLine.format,
                      "source: UTF-8 with the markup, makes the same image again (the default); stored: the "
                      "bytes as stored; plain: the text as the viewer shows it")
@@ -190,10 +193,14 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("FILE");
 
     auto* info = app.add_subcommand("info", "check an image and describe it");
-    info->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")->type_name("")->required();
+    info->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
+        ->type_name("")
+        ->required();
 
     auto* shot = app.add_subcommand("shot", "the screen after a key script");
-    shot->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")->type_name("")->required();
+    shot->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
+        ->type_name("")
+        ->required();
     shot->add_option("--keys", commandLine.keys,
                      "the keys, e.g. \"PgDn Down*3 F \\\"text\\\" Enter\"; when they run out, the screen is taken")
         ->required();

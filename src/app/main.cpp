@@ -1,7 +1,8 @@
 // selfview: parse the command line, load the image, pick the backend, run the viewer.
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/cli.h"
 #include "app/embedded.h"

@@ -4,8 +4,8 @@
 
 #include "app/viewer.h"
 #include "image/cp437.h"
-#include "platform/pc_colours.h"
 #include "platform/key_script.h"
+#include "platform/pc_colours.h"
 
 namespace selfview::app {
 namespace {
@@ -16,7 +16,9 @@ using platform::TextScreen;
 // screen as it is at that moment.
 class ShotKeyboard : public platform::Keyboard {
 public:
-    ShotKeyboard(std::vector<platform::Key> keys, const TextScreen& screen) : script_(std::move(keys)), screen_(screen) {}
+    ShotKeyboard(std::vector<platform::Key> keys, const TextScreen& screen) : script_(std::move(keys)), screen_(screen)
+    {
+    }
 
     std::optional<platform::Key> readKey() override
     {
@@ -94,8 +96,7 @@ void appendHtmlGlyph(std::string& out, std::uint8_t byte)
 
 std::string renderHtml(const TextScreen& screen, std::string_view title)
 {
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
     appendHtmlEscaped(out, title.empty() ? std::string_view("selfview screen") : title);
     out += "</title>\n<style>\n"
            "body { background: #202020; margin: 1em; }\n"
@@ -131,8 +132,8 @@ std::string renderHtml(const TextScreen& screen, std::string_view title)
 
 std::optional<ShotFormat> shotFormatNamed(std::string_view name)
 {
-    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 4> kNames{{
-        {"txt", ShotFormat::Txt}, {"ansi", ShotFormat::Ansi}, {"html", ShotFormat::Html}, {"raw", ShotFormat::Raw}}};
+    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 4> kNames{
+        {{"txt", ShotFormat::Txt}, {"ansi", ShotFormat::Ansi}, {"html", ShotFormat::Html}, {"raw", ShotFormat::Raw}}};
     for (const auto& [formatName, format] : kNames) {
         if (formatName == name)
             return format;

@@ -21,22 +21,22 @@ template <ResumePoint (*handler)(Machine&)> ResumePoint withoutDigit(Machine& ma
 }
 
 constexpr CommandTable kStandardCommandTable{
-    withoutDigit<commands::scrollLeft>,    // Left
-    withoutDigit<commands::scrollRight>,   // Right
-    withoutDigit<commands::firstPage>,     // Home
-    withoutDigit<commands::lastPage>,      // End
-    withoutDigit<quit>,                    // Esc
-    withoutDigit<commands::pageUp>,        // PgUp
-    withoutDigit<commands::pageDown>,      // PgDn
-    withoutDigit<commands::lineDown>,      // Down
-    withoutDigit<commands::lineUp>,        // Up
-    withoutDigit<commands::writeDocument>, // T
-    withoutDigit<commands::find>,          // F
-    withoutDigit<commands::continueFind>,  // C
-    commands::jumpToBookmark,              // F1..F10
+    withoutDigit<commands::scrollLeft>,     // Left
+    withoutDigit<commands::scrollRight>,    // Right
+    withoutDigit<commands::firstPage>,      // Home
+    withoutDigit<commands::lastPage>,       // End
+    withoutDigit<quit>,                     // Esc
+    withoutDigit<commands::pageUp>,         // PgUp
+    withoutDigit<commands::pageDown>,       // PgDn
+    withoutDigit<commands::lineDown>,       // Down
+    withoutDigit<commands::lineUp>,         // Up
+    withoutDigit<commands::writeDocument>,  // T
+    withoutDigit<commands::find>,           // F
+    withoutDigit<commands::continueFind>,   // C
+    commands::jumpToBookmark,               // F1..F10
 };
 
-} // namespace
+}  // namespace
 
 CommandKey readCommandKey(Machine& machine)
 {
@@ -54,15 +54,9 @@ CommandKey readCommandKey(Machine& machine)
     }
 }
 
-ResumePoint quit(Machine&)
-{
-    return ResumePoint::Quit;
-}
+ResumePoint quit(Machine&) { return ResumePoint::Quit; }
 
-const CommandTable& standardCommandTable()
-{
-    return kStandardCommandTable;
-}
+const CommandTable& standardCommandTable() { return kStandardCommandTable; }
 
 void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint resume)
 {
@@ -92,4 +86,4 @@ void runViewer(Machine& machine)
     runCommandLoop(machine, standardCommandTable(), ResumePoint::ColourAndRedraw);
 }
 
-} // namespace selfview::app
+}  // namespace selfview::app

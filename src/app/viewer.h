@@ -19,11 +19,11 @@ using platform::Machine;
 using CommandHandler = ResumePoint (*)(Machine& machine, std::uint8_t bookmarkDigit);
 using CommandTable = std::array<CommandHandler, layout::kCommandCount>;
 
-inline constexpr std::uint8_t kQuitPosition = 4; // Esc
+inline constexpr std::uint8_t kQuitPosition = 4;  // Esc
 
 struct CommandKey {
     std::uint8_t position = kQuitPosition;
-    std::uint8_t bookmarkDigit = 0; // "1".."9", "0" for position 12
+    std::uint8_t bookmarkDigit = 0;  // "1".."9", "0" for position 12
     friend bool operator==(const CommandKey&, const CommandKey&) = default;
 };
 
@@ -42,4 +42,4 @@ void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint res
 // Start-up and the loop until Esc. The screen stays as last drawn.
 void runViewer(Machine& machine);
 
-} // namespace selfview::app
+}  // namespace selfview::app

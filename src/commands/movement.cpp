@@ -11,15 +11,9 @@ using layout::kPageStep;
 using layout::kSidewaysStep;
 
 // Sums wrap at 16 bits, as the 8086's ADD and SUB do.
-std::int16_t wrapped(int value)
-{
-    return static_cast<std::int16_t>(value);
-}
+std::int16_t wrapped(int value) { return static_cast<std::int16_t>(value); }
 
-std::int16_t signedLineCount(const DocumentHeader& header)
-{
-    return static_cast<std::int16_t>(header.lineCount());
-}
+std::int16_t signedLineCount(const DocumentHeader& header) { return static_cast<std::int16_t>(header.lineCount()); }
 
 // The top line of the last page: the page whose row 23 holds the last text line.
 std::int16_t lastPageTop(const DocumentHeader& header)

@@ -23,7 +23,7 @@ std::uint8_t folded(std::uint8_t byte)
 
 // Reads a line's bytes one at a time, with the address wrapping as the 8086's SI does.
 class LineReader {
-  public:
+public:
     LineReader(const Segment& segment, Address from) : segment_(segment), from_(from) {}
 
     // The byte `distance` bytes on, or nothing once a whole segment has been read.
@@ -35,15 +35,12 @@ class LineReader {
     }
     Address address(std::uint32_t distance) const { return static_cast<Address>(from_ + distance); }
 
-  private:
+private:
     const Segment& segment_;
     Address from_;
 };
 
-bool endsLine(std::optional<std::uint8_t> byte)
-{
-    return !byte || *byte == kCarriageReturn;
-}
+bool endsLine(std::optional<std::uint8_t> byte) { return !byte || *byte == kCarriageReturn; }
 
 void moveToFoundLine(DocumentHeader& header, const std::optional<SearchHit>& hit)
 {
@@ -53,10 +50,7 @@ void moveToFoundLine(DocumentHeader& header, const std::optional<SearchHit>& hit
     header.setColumnOffset(0);
 }
 
-std::uint8_t searchLength(const Segment& segment)
-{
-    return segment.byte(kSearchCount);
-}
+std::uint8_t searchLength(const Segment& segment) { return segment.byte(kSearchCount); }
 
 }  // namespace
 
@@ -154,8 +148,8 @@ ResumePoint find(Machine& machine)
 {
     // The prompt starts with a CR, so from where the last redraw left the cursor it covers the
     // status row in the attribute the row already has.
-    for (Address address = layout::kSearchPrompt;
-         address < layout::kSearchPrompt + layout::kSearchPromptBytes; ++address) {
+    for (Address address = layout::kSearchPrompt; address < layout::kSearchPrompt + layout::kSearchPromptBytes;
+         ++address) {
         const std::uint8_t byte = machine.segment.byte(address);
         if (byte == kPromptEnd)
             break;
@@ -186,8 +180,8 @@ ResumePoint continueFind(Machine& machine)
     if (searchLength(machine.segment) < 2)
         return ResumePoint::FullRedraw;
     DocumentHeader header(machine.segment);
-    moveToFoundLine(header, circularSearch(machine.segment, lineHasText,
-                                           static_cast<std::int16_t>(header.topLine() + 1), 0));
+    moveToFoundLine(header,
+                    circularSearch(machine.segment, lineHasText, static_cast<std::int16_t>(header.topLine() + 1), 0));
     return ResumePoint::FullRedraw;
 }
 
@@ -205,8 +199,7 @@ ResumePoint jumpToBookmark(Machine& machine, std::uint8_t bookmarkDigit)
     // sideways limit when the marker sits far along a long line.
     constexpr int kMarkerBytes = 3;
     header.setTopLine(static_cast<std::int16_t>(hit->line));
-    header.setColumnOffset(
-        static_cast<std::int16_t>(hit->after - header.lineStart(hit->line) - kMarkerBytes));
+    header.setColumnOffset(static_cast<std::int16_t>(hit->after - header.lineStart(hit->line) - kMarkerBytes));
     return ResumePoint::FullRedraw;
 }
 

@@ -19,12 +19,11 @@ void drawFixedRow(Machine& machine, Address bytes, std::uint8_t row)
 {
     for (std::uint8_t column = 0; column < layout::kScreenColumns; ++column) {
         machine.screen.setCursor(row, column);
-        machine.screen.writeCell(machine.segment.byte(static_cast<Address>(bytes + column)),
-                                 layout::kFrameAttribute);
+        machine.screen.writeCell(machine.segment.byte(static_cast<Address>(bytes + column)), layout::kFrameAttribute);
     }
 }
 
-} // namespace
+}  // namespace
 
 void drawFrame(Machine& machine)
 {
@@ -70,4 +69,4 @@ void scrollWindowDown(Machine& machine)
     machine.screen.scrollDown(1, currentAttribute(machine.segment), platform::kTextWindow);
 }
 
-} // namespace selfview::display
+}  // namespace selfview::display

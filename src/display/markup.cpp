@@ -14,10 +14,7 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 // segment for ever: no line can be longer than the segment itself.
 constexpr std::uint32_t kMaxStepsPerLine = layout::kSegmentBytes;
 
-bool endsLine(std::uint8_t byte)
-{
-    return byte == kCarriageReturn || byte == kLineFeed;
-}
+bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
 // The same range test the DOS viewer makes: "0".."f", minus the gaps after "9" and after "F".
 bool isHexDigit(std::uint8_t byte)
@@ -37,17 +34,11 @@ std::uint8_t digitValue(std::uint8_t digit)
     return digit & 0x0F;
 }
 
-Address next(Address address)
-{
-    return static_cast<Address>(address + 1);
-}
+Address next(Address address) { return static_cast<Address>(address + 1); }
 
-} // namespace
+}  // namespace
 
-std::uint8_t currentAttribute(const Segment& segment)
-{
-    return segment.byte(layout::kCurrentAttribute);
-}
+std::uint8_t currentAttribute(const Segment& segment) { return segment.byte(layout::kCurrentAttribute); }
 
 bool parseAttribute(Segment& segment, Address address)
 {
@@ -55,8 +46,7 @@ bool parseAttribute(Segment& segment, Address address)
     const std::uint8_t low = segment.byte(next(address));
     if (!isHexDigit(high) || !isHexDigit(low))
         return false;
-    segment.setByte(layout::kCurrentAttribute,
-                    static_cast<std::uint8_t>(digitValue(high) << 4 | digitValue(low)));
+    segment.setByte(layout::kCurrentAttribute, static_cast<std::uint8_t>(digitValue(high) << 4 | digitValue(low)));
     return true;
 }
 
@@ -115,4 +105,4 @@ void drawLine(Machine& machine, Address start, std::uint8_t row)
     }
 }
 
-} // namespace selfview::display
+}  // namespace selfview::display

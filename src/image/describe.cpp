@@ -16,10 +16,7 @@ using report::hexWord;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 
-bool endsLine(std::uint8_t byte)
-{
-    return byte == kCarriageReturn || byte == kLineFeed;
-}
+bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
 std::uint16_t fileWord(std::span<const std::uint8_t> file, std::size_t offset)
 {
@@ -66,17 +63,17 @@ std::string titleText(const Segment& segment)
 
 void describeHeaders(std::string& out, std::span<const std::uint8_t> file, const Segment& segment)
 {
-    out += "MZ header: last page " + hexWord(fileWord(file, 0x02)) + ", pages " +
-           hexWord(fileWord(file, 0x04)) + ", minimum extra paragraphs " + hexWord(fileWord(file, 0x0A)) +
-           ", SS:SP " + hexWord(fileWord(file, 0x0E)) + ":" + hexWord(fileWord(file, 0x10)) + ", CS:IP " +
-           hexWord(fileWord(file, 0x16)) + ":" + hexWord(fileWord(file, 0x14)) + "\n";
+    out += "MZ header: last page " + hexWord(fileWord(file, 0x02)) + ", pages " + hexWord(fileWord(file, 0x04)) +
+           ", minimum extra paragraphs " + hexWord(fileWord(file, 0x0A)) + ", SS:SP " + hexWord(fileWord(file, 0x0E)) +
+           ":" + hexWord(fileWord(file, 0x10)) + ", CS:IP " + hexWord(fileWord(file, 0x16)) + ":" +
+           hexWord(fileWord(file, 0x14)) + "\n";
     const std::uint16_t textLength = segment.word(layout::kTextLength);
     out += "DocumentHeader at " + hexWord(layout::kDocumentHeader) + ": topLine " +
            std::to_string(static_cast<std::int16_t>(segment.word(layout::kTopLine))) + ", columnOffset " +
            std::to_string(static_cast<std::int16_t>(segment.word(layout::kColumnOffset))) + ", drawRow " +
            decimal(segment.word(layout::kDrawRow)) + ", textLength " + decimal(textLength) + " (" +
-           hexWord(textLength) + "), lineCount " + decimal(segment.word(layout::kLineCount)) +
-           ", lineTableAddress " + hexWord(segment.word(layout::kLineTableAddress)) + "\n";
+           hexWord(textLength) + "), lineCount " + decimal(segment.word(layout::kLineCount)) + ", lineTableAddress " +
+           hexWord(segment.word(layout::kLineTableAddress)) + "\n";
     out += "Title row: \"" + titleText(segment) + "\"\n";
 }
 
@@ -91,12 +88,11 @@ void describeDocument(std::string& out, const Segment& segment)
     if (lineCount > 1) {
         const LineFacts facts = lineFacts(segment);
         out += "Longest line: line " + decimal(facts.longestLine + 1u) + ", " + decimal(facts.longestBytes) +
-               " stored bytes; widest: line " + decimal(facts.widestLine + 1u) + ", " +
-               decimal(facts.widestCells) + " visible characters (the window shows 80)\n";
+               " stored bytes; widest: line " + decimal(facts.widestLine + 1u) + ", " + decimal(facts.widestCells) +
+               " visible characters (the window shows 80)\n";
     }
-    out += "LineTable: " + decimal(lineCount) + " entries at " + hexWord(table) + "-" +
-           hexWord(tableEnd - 1) + "; " + decimal(layout::kStackTop - tableEnd) +
-           " bytes left below the stack top FFFEh\n";
+    out += "LineTable: " + decimal(lineCount) + " entries at " + hexWord(table) + "-" + hexWord(tableEnd - 1) + "; " +
+           decimal(layout::kStackTop - tableEnd) + " bytes left below the stack top FFFEh\n";
 
     const auto bookmarks = findBookmarks(segment);
     if (bookmarks.empty()) {
@@ -107,9 +103,8 @@ void describeDocument(std::string& out, const Segment& segment)
            "the tilde + 1, markup counted):\n";
     for (const auto& bookmark : bookmarks) {
         const int key = bookmark.digit == '0' ? 10 : bookmark.digit - '0';
-        out += "  F" + std::to_string(key) + (key < 10 ? " " : "") + " ~#" +
-               static_cast<char>(bookmark.digit) + " line " + decimal(bookmark.line + 1u) + ", column " +
-               decimal(bookmark.tildePosition + 1) + "\n";
+        out += "  F" + std::to_string(key) + (key < 10 ? " " : "") + " ~#" + static_cast<char>(bookmark.digit) +
+               " line " + decimal(bookmark.line + 1u) + ", column " + decimal(bookmark.tildePosition + 1) + "\n";
     }
 }
 
@@ -163,9 +158,8 @@ std::string describeImage(std::span<const std::uint8_t> fileBytes, std::string_v
     } else {
         out += "Problems:\n";
         for (const auto& problem : problems)
-            out +=
-                std::string(problem.severity == ImageProblem::Severity::Fatal ? "  error: " : "  warning: ") +
-                problem.message + "\n";
+            out += std::string(problem.severity == ImageProblem::Severity::Fatal ? "  error: " : "  warning: ") +
+                   problem.message + "\n";
     }
     out += viewable ? "Viewable: yes\n" : "Viewable: no\n";
     return out;

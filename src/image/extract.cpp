@@ -29,8 +29,7 @@ std::string sourceText(const Segment& segment)
     out.reserve(length + length / 2);
     for (std::size_t at = 0; at < length; ++at) {
         const auto byte = static_cast<std::uint8_t>(stored[at]);
-        if (byte == kCarriageReturn && at + 1 < length &&
-            static_cast<std::uint8_t>(stored[at + 1]) == kLineFeed) {
+        if (byte == kCarriageReturn && at + 1 < length && static_cast<std::uint8_t>(stored[at + 1]) == kLineFeed) {
             out.push_back('\n');
             ++at;
             continue;

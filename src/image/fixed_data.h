@@ -14,19 +14,17 @@ namespace selfview::fixed {
 using namespace std::string_view_literals;
 
 // Seven CR LF lines; a TYPE listing of the file shows them and stops at the Ctrl-Z after them.
-inline constexpr std::string_view kBanner =
-    "LUMORAK Conversion utility. Vers 1.1\r\n"
-    "This is a self-displaying document: a small\r\n"
-    "viewer and the text it shows in one program.\r\n"
-    "Elsewhere, read it with the selfview program:\r\n"
-    "Run selfview FILE, or selfview text FILE to list.\r\n"
-    "To view the contents of this file\r\n"
-    "enter the name of the file from the DOS prompt.\r\n"sv;
+inline constexpr std::string_view kBanner = "LUMORAK Conversion utility. Vers 1.1\r\n"
+                                            "This is a self-displaying document: a small\r\n"
+                                            "viewer and the text it shows in one program.\r\n"
+                                            "Elsewhere, read it with the selfview program:\r\n"
+                                            "Run selfview FILE, or selfview text FILE to list.\r\n"
+                                            "To view the contents of this file\r\n"
+                                            "enter the name of the file from the DOS prompt.\r\n"sv;
 
-inline constexpr std::string_view kWritePrompt =
-    "  If you want to write to a file enter the file name.\r\n"
-    "  If you want to print the file enter LPT1 or LPT2\r\n\n"
-    "  ENTER: $"sv;
+inline constexpr std::string_view kWritePrompt = "  If you want to write to a file enter the file name.\r\n"
+                                                 "  If you want to print the file enter LPT1 or LPT2\r\n\n"
+                                                 "  ENTER: $"sv;
 
 // 80 bytes shown (the arrows are the code page 437 glyphs 18h..1Bh), then 21 spare blanks.
 inline constexpr std::string_view kStatusTemplate =
@@ -39,8 +37,8 @@ inline constexpr std::string_view kSearchPrompt =
     "                                                                  \0"sv;
 
 // KeyTable: scan codes in CommandTable order (Left Right Home End Esc PgUp PgDn Down Up T F C).
-inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{
-    0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50, 0x48, 0x14, 0x21, 0x2E};
+inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49,
+                                                                            0x51, 0x50, 0x48, 0x14, 0x21, 0x2E};
 
 // The function keys F1 to F10 share the last command position.
 inline constexpr std::uint8_t kBookmarkCommand = 12;
@@ -60,12 +58,12 @@ inline constexpr std::uint16_t kTitlePhraseMaxBytes =
 // one "$" string: the prefix, the reason for the DOS error, the suffix. Both viewers show it.
 inline constexpr std::string_view kNotWrittenPrefix = "\r\n  The document was not written: "sv;
 inline constexpr std::string_view kNotWrittenSuffix = ". Press a key.$"sv;
-inline constexpr std::string_view kReasonFileNotFound = "file not found"sv;    // 02h
-inline constexpr std::string_view kReasonPathNotFound = "path not found"sv;    // 03h
+inline constexpr std::string_view kReasonFileNotFound = "file not found"sv;       // 02h
+inline constexpr std::string_view kReasonPathNotFound = "path not found"sv;       // 03h
 inline constexpr std::string_view kReasonTooManyFiles = "too many open files"sv;  // 04h
-inline constexpr std::string_view kReasonAccessDenied = "access denied"sv;    // 05h
-inline constexpr std::string_view kReasonDiskFull = "disk full"sv;            // fewer bytes written
-inline constexpr std::string_view kReasonOther = "DOS error"sv;               // anything else
+inline constexpr std::string_view kReasonAccessDenied = "access denied"sv;        // 05h
+inline constexpr std::string_view kReasonDiskFull = "disk full"sv;                // fewer bytes written
+inline constexpr std::string_view kReasonOther = "DOS error"sv;                   // anything else
 
 static_assert(kBanner.size() == layout::kBannerBytes);
 static_assert(kBanner.find('\x1A') == std::string_view::npos);

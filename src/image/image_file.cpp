@@ -58,7 +58,7 @@ std::uint32_t describedFileBytes(std::span<const std::uint8_t> file)
 }
 
 class Checker {
-  public:
+public:
     Checker(std::span<const std::uint8_t> file) : file_(file), segment_(segmentFromFile(file)) {}
 
     std::vector<ImageProblem> run()
@@ -70,8 +70,8 @@ class Checker {
             return finish();
         }
         if (file_.size() > kMaxImageFileBytes)
-            fatal("the file holds " + decimal(file_.size()) +
-                  " bytes; an image loaded at 0100h fits at most " + decimal(kMaxImageFileBytes));
+            fatal("the file holds " + decimal(file_.size()) + " bytes; an image loaded at 0100h fits at most " +
+                  decimal(kMaxImageFileBytes));
         checkMzHeader();
         checkFixedZones();
         if (checkDocumentHeader())
@@ -79,12 +79,9 @@ class Checker {
         return finish();
     }
 
-  private:
+private:
     void fatal(std::string message) { fatal_.push_back({ImageProblem::Severity::Fatal, std::move(message)}); }
-    void warn(std::string message)
-    {
-        warnings_.push_back({ImageProblem::Severity::Warning, std::move(message)});
-    }
+    void warn(std::string message) { warnings_.push_back({ImageProblem::Severity::Warning, std::move(message)}); }
 
     std::vector<ImageProblem> finish()
     {
@@ -113,23 +110,19 @@ class Checker {
             fatal("no \"MZ\" signature: the file holds " + decimal(file_.size()) + " bytes");
             return;
         }
-        fatal("no \"MZ\" signature at file offset 0 (found " + hexByte(file_[0]) + " " + hexByte(file_[1]) +
-              ")");
+        fatal("no \"MZ\" signature at file offset 0 (found " + hexByte(file_[0]) + " " + hexByte(file_[1]) + ")");
     }
 
     void checkMzHeader()
     {
-        const auto expected =
-            mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
+        const auto expected = mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
         std::string sizeFields;
         for (const auto& field : kMzFields) {
             const std::uint16_t found = fileWord(field.offset);
-            const auto wanted =
-                static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
+            const auto wanted = static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
             if (found == wanted)
                 continue;
-            const std::string detail =
-                std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
+            const std::string detail = std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
             if (field.sizeField) {
                 sizeFields += (sizeFields.empty() ? "" : ", ") + detail;
                 continue;
@@ -137,13 +130,11 @@ class Checker {
             warn("MZ header: " + detail + "; DOS would not load or start the viewer as built");
         }
         if (!sizeFields.empty())
-            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) +
-                 " bytes: they describe " + decimal(describedFileBytes(file_)) + " (" + sizeFields +
-                 "); the host viewer does not need them");
+            warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes: they describe " +
+                 decimal(describedFileBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
-                warn("the MZ header holds a 1Ah byte at file offset " +
-                     hexByte(static_cast<std::uint8_t>(offset)) +
+                warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
                      "; a TYPE listing of the file stops there, before the banner");
                 break;
             }
@@ -160,8 +151,7 @@ class Checker {
                  " and INT 20h; the image would not run under DOS");
         if (s.byte(layout::kBannerEnd) != kCtrlZ)
             warn("the byte after the banner (" + hexWord(layout::kBannerEnd) + ") is " +
-                 hexByte(s.byte(layout::kBannerEnd)) +
-                 ", not 1Ah; a TYPE listing would run on into the code");
+                 hexByte(s.byte(layout::kBannerEnd)) + ", not 1Ah; a TYPE listing would run on into the code");
         // DOS line input trusts the capacity byte; a larger one lets typing run over the records after it.
         checkCapacity("fileNameBuffer", layout::kFileNameBuffer);
         checkCapacity("searchBuffer", layout::kSearchBuffer);
@@ -198,8 +188,7 @@ class Checker {
             sound = false;
         }
         if (tableAddress != textEnd) {
-            fatal("lineTableAddress is " + hexWord(tableAddress) +
-                  ", not 09C4h + textLength = " + hexWord(textEnd));
+            fatal("lineTableAddress is " + hexWord(tableAddress) + ", not 09C4h + textLength = " + hexWord(textEnd));
             sound = false;
         }
         if (lineCount == 0) {
@@ -237,9 +226,9 @@ class Checker {
             const std::uint8_t byte = segment_->byte(static_cast<Address>(at));
             if (byte != kCarriageReturn && byte != kLineFeed)
                 continue;
-            tableProblem("line " + decimal(line) + " holds a lone " +
-                         (byte == kCarriageReturn ? "CR" : "LF") + " at byte " + decimal(at - start + 1) +
-                         " (" + hexWord(at) + "); a line may hold no CR or LF but its CR LF ending");
+            tableProblem("line " + decimal(line) + " holds a lone " + (byte == kCarriageReturn ? "CR" : "LF") +
+                         " at byte " + decimal(at - start + 1) + " (" + hexWord(at) +
+                         "); a line may hold no CR or LF but its CR LF ending");
             return;
         }
     }
@@ -259,8 +248,7 @@ class Checker {
             const Address entry = header.lineStart(static_cast<std::uint16_t>(i));
             const std::string name = "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")";
             if (entry <= previous) {
-                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" +
-                             hexWord(previous) + ")");
+                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
                 entriesSound = false;
             } else if (entry > textEnd) {
                 tableProblem(name + " lies past the text's end at " + hexWord(textEnd));
@@ -321,25 +309,19 @@ std::unique_ptr<Segment> segmentFromFile(std::span<const std::uint8_t> fileBytes
 
 bool hasFatalProblem(const std::vector<ImageProblem>& problems)
 {
-    return std::ranges::any_of(problems, [](const ImageProblem& problem) {
-        return problem.severity == ImageProblem::Severity::Fatal;
-    });
+    return std::ranges::any_of(
+        problems, [](const ImageProblem& problem) { return problem.severity == ImageProblem::Severity::Fatal; });
 }
 
-std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes)
-{
-    return Checker(fileBytes).run();
-}
+std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes) { return Checker(fileBytes).run(); }
 
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
 {
     auto problems = checkImage(fileBytes);
     if (hasFatalProblem(problems)) {
-        const auto fatalCount = std::ranges::count_if(problems, [](const ImageProblem& problem) {
-            return problem.severity == ImageProblem::Severity::Fatal;
-        });
-        std::string message =
-            std::string(fileName) + ": not a viewable document image: " + problems.front().message;
+        const auto fatalCount = std::ranges::count_if(
+            problems, [](const ImageProblem& problem) { return problem.severity == ImageProblem::Severity::Fatal; });
+        std::string message = std::string(fileName) + ": not a viewable document image: " + problems.front().message;
         if (fatalCount > 1)
             message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
         // A copy cut short is the likeliest cause when the header promises more than the file holds.

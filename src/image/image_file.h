@@ -27,8 +27,7 @@ struct LoadedImage {
 };
 
 // The largest file whose image still fits the segment from 0100h.
-inline constexpr std::size_t kMaxImageFileBytes =
-    layout::kMzHeaderBytes + layout::kSegmentBytes - layout::kLoadAddress;
+inline constexpr std::size_t kMaxImageFileBytes = layout::kMzHeaderBytes + layout::kSegmentBytes - layout::kLoadAddress;
 
 // The image in a segment, or one line: "FILE: what (field, values); what to do".
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName);

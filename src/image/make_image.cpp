@@ -77,17 +77,14 @@ std::optional<Decoded> decodeUtf8(std::span<const std::uint8_t> bytes, std::size
 }
 
 class Converter {
-  public:
-    Converter(std::span<const std::uint8_t> source, const MakeOptions& options)
-        : source_(source), options_(options)
-    {
-    }
+public:
+    Converter(std::span<const std::uint8_t> source, const MakeOptions& options) : source_(source), options_(options) {}
 
     Result<StoredText> run()
     {
         if (options_.tabStop < 0 || options_.tabStop > kMaxTabStop)
-            return Error{"--tabs " + std::to_string(options_.tabStop) +
-                         ": a tab stop is 0 (keep TAB bytes) to " + std::to_string(kMaxTabStop)};
+            return Error{"--tabs " + std::to_string(options_.tabStop) + ": a tab stop is 0 (keep TAB bytes) to " +
+                         std::to_string(kMaxTabStop)};
         std::span<const std::uint8_t> input = source_;
         // A text that came out of a DOS editor often ends with one Ctrl-Z; the image adds its own.
         if (!input.empty() && input.back() == kCtrlZ)
@@ -147,11 +144,11 @@ class Converter {
         return std::move(text_);
     }
 
-  private:
+private:
     Error failure(const std::string& what) const
     {
-        return Error{options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column_) +
-                     ": " + what};
+        return Error{options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column_) + ": " +
+                     what};
     }
 
     void store(std::uint8_t byte)
@@ -174,18 +171,16 @@ class Converter {
     {
         if (step.quirk == MarkupQuirk::None)
             return;
-        const std::uint32_t column =
-            step.quirkPosition < columns_.size() ? columns_[step.quirkPosition] : column_;
+        const std::uint32_t column = step.quirkPosition < columns_.size() ? columns_[step.quirkPosition] : column_;
         const std::string where =
             options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column) + ": ";
         if (step.quirk == MarkupQuirk::VanishingTilde)
-            text_.warnings.push_back(
-                where + "\"~\" and a single hex digit: the tilde is dropped and the digit shown; write "
-                        "\"~~\" for a tilde or two digits for a colour");
-        else
             text_.warnings.push_back(where +
-                                     "\"~#\" not followed by a digit: it hides the next byte and marks no "
-                                     "bookmark; write \"~~#\" for the characters");
+                                     "\"~\" and a single hex digit: the tilde is dropped and the digit shown; write "
+                                     "\"~~\" for a tilde or two digits for a colour");
+        else
+            text_.warnings.push_back(where + "\"~#\" not followed by a digit: it hides the next byte and marks no "
+                                             "bookmark; write \"~~#\" for the characters");
     }
 
     void endLine()
@@ -213,19 +208,18 @@ class Converter {
 
 Result<std::string> titlePhraseBytes(const std::string& phrase)
 {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(phrase.data()),
-                                              phrase.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size());
     std::string out;
     std::size_t character = 1;
     for (std::size_t at = 0; at < bytes.size(); ++character) {
         const auto decoded = decodeUtf8(bytes, at);
         if (!decoded)
-            return Error{"--title: byte " + hexByte(bytes[at]) + " at character " +
-                         std::to_string(character) + " is not UTF-8"};
+            return Error{"--title: byte " + hexByte(bytes[at]) + " at character " + std::to_string(character) +
+                         " is not UTF-8"};
         const auto stored = cp437::byteOf(decoded->character);
         if (!stored)
-            return Error{"--title: " + quoted(decoded->character) + " at character " +
-                         std::to_string(character) + " has no code page 437 form; replace it"};
+            return Error{"--title: " + quoted(decoded->character) + " at character " + std::to_string(character) +
+                         " has no code page 437 form; replace it"};
         out.push_back(static_cast<char>(*stored));
         at += decoded->length;
     }
@@ -266,10 +260,9 @@ Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOpti
     const std::uint64_t tableBytes = 2 * (std::uint64_t{text->lineCount} + 1);
     const std::uint64_t room = kDocumentEndLimit - layout::kText;
     if (textBytes + tableBytes > room)
-        return Error{options.sourceName + ": the document is too large: " + decimal(textBytes) +
-                     " bytes of text and " + decimal(tableBytes) + " of LineTable make " +
-                     decimal(textBytes + tableBytes) + " bytes, " + "and at most " + decimal(room) +
-                     " fit (from " + hexWord(layout::kText) +
+        return Error{options.sourceName + ": the document is too large: " + decimal(textBytes) + " bytes of text and " +
+                     decimal(tableBytes) + " of LineTable make " + decimal(textBytes + tableBytes) + " bytes, " +
+                     "and at most " + decimal(room) + " fit (from " + hexWord(layout::kText) +
                      " to 1 KB below the stack top FFFEh); shorten the text"};
 
     auto segment = std::make_unique<Segment>();
@@ -282,11 +275,10 @@ Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOpti
     for (std::size_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
         if (made.fileBytes[offset] != kCtrlZ)
             continue;
-        made.warnings.push_back(
-            options.sourceName + ": the MZ header's " + mzFieldName(offset) +
-            " holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
-            ", so a TYPE listing of the image stops inside the header; a text a few bytes "
-            "longer or shorter avoids it");
+        made.warnings.push_back(options.sourceName + ": the MZ header's " + mzFieldName(offset) +
+                                " holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
+                                ", so a TYPE listing of the image stops inside the header; a text a few bytes "
+                                "longer or shorter avoids it");
     }
     return made;
 }

@@ -29,7 +29,7 @@ struct MarkupStep {
 };
 
 class MarkupReader {
-  public:
+public:
     // One stored byte of the line; never the CR or LF that ends it.
     MarkupStep read(std::uint8_t byte);
     // The line ends here (its CR): an escape still open resolves as the drawer resolves it.
@@ -38,7 +38,7 @@ class MarkupReader {
     // Cells shown so far, counting an open escape as it would resolve at the line's end.
     std::uint32_t cells() const { return cells_ + pendingCells(); }
 
-  private:
+private:
     enum class State { Text, AfterTilde, AfterTildeDigit, AfterMarkerStart };
 
     std::uint32_t pendingCells() const

@@ -22,9 +22,6 @@ inline std::string hexByte(std::uint8_t value)
     return text;
 }
 
-inline std::string decimal(std::uint64_t value)
-{
-    return std::to_string(value);
-}
+inline std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 }  // namespace selfview::report

@@ -41,8 +41,8 @@ using DosHandle = std::uint16_t;
 class DosFiles {
 public:
     virtual ~DosFiles() = default;
-    virtual DosResult create(std::string_view name) = 0;                         // 3Ch, CX = 0
-    virtual DosResult open(std::string_view name, std::uint8_t accessMode) = 0;  // 3Dh
+    virtual DosResult create(std::string_view name) = 0;                                 // 3Ch, CX = 0
+    virtual DosResult open(std::string_view name, std::uint8_t accessMode) = 0;          // 3Dh
     virtual DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;  // 40h
     virtual DosResult close(DosHandle handle) = 0;                                       // 3Eh
     virtual DosResult remove(std::string_view name) = 0;                                 // 41h

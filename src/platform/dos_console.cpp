@@ -13,7 +13,7 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kExtendedKey = 0xE0; // the second cursor block's keys on newer keyboards
+constexpr std::uint8_t kExtendedKey = 0xE0;  // the second cursor block's keys on newer keyboards
 constexpr std::uint8_t kTabStop = 8;
 constexpr std::size_t kMaxNameBytes = 64;
 
@@ -37,7 +37,7 @@ void eraseEcho(TextScreen& screen)
     screen.teletype(kBackspace);
 }
 
-} // namespace
+}  // namespace
 
 void printDollarString(TextScreen& screen, const Segment& segment, Address address)
 {
@@ -120,4 +120,4 @@ std::string nameAt(const Segment& segment, Address address)
     return name;
 }
 
-} // namespace selfview::platform
+}  // namespace selfview::platform

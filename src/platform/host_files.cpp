@@ -51,10 +51,7 @@ std::pair<std::size_t, int> writeAll(int descriptor, std::span<const std::uint8_
     return {written, 0};
 }
 
-DosResult failure(DosError error)
-{
-    return DosResult{0, error};
-}
+DosResult failure(DosError error) { return DosResult{0, error}; }
 
 }  // namespace
 
@@ -126,10 +123,7 @@ HostFiles::Device HostFiles::deviceNamed(std::string_view name)
     return Device::None;
 }
 
-std::filesystem::path HostFiles::pathOf(std::string_view name) const
-{
-    return folder_ / std::string(name);
-}
+std::filesystem::path HostFiles::pathOf(std::string_view name) const { return folder_ / std::string(name); }
 
 DosError HostFiles::errorFor(int error, std::string_view name) const
 {
@@ -246,8 +240,7 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
     return failure(errorFor(error, {}));
 }
 
-DosResult HostFiles::print(const std::vector<std::string>& command,
-                           const std::vector<std::uint8_t>& bytes) const
+DosResult HostFiles::print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const
 {
     if (command.empty())
         return failure(DosError::GeneralFailure);

@@ -27,7 +27,7 @@ std::vector<std::string> splitCommand(std::string_view command);
 PrinterCommands printerCommandsFromEnvironment();
 
 class HostFiles : public DosFiles {
-  public:
+public:
     HostFiles(std::filesystem::path folder, PrinterCommands printers);
     ~HostFiles() override;
     HostFiles(const HostFiles&) = delete;
@@ -44,7 +44,7 @@ class HostFiles : public DosFiles {
     static constexpr DosHandle kFirstHandle = 5;
     static constexpr DosHandle kHandleLimit = 20;
 
-  private:
+private:
     enum class Device { None, Printer1, Printer2, Discard, Missing };
 
     struct OpenFile {

@@ -74,8 +74,8 @@ Result<Key> parseKeyToken(std::string_view token, std::size_t position)
     }
     if (auto key = scan::keyForName(name, modifier))
         return *key;
-    return scriptError(position, "unknown key '" + std::string(token) +
-                                     "' (try Esc, Enter, Up, PgDn, F1, a, Alt+F, \"text\")");
+    return scriptError(position,
+                       "unknown key '" + std::string(token) + "' (try Esc, Enter, Up, PgDn, F1, a, Alt+F, \"text\")");
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ inline std::string sgrFor(std::uint8_t attribute)
     const auto parts = split(attribute);
     const int ansiForeground = ansiColour(parts.foreground);
     const int foregroundCode = isBright(parts.foreground) ? 90 + (ansiForeground & 7) : 30 + ansiForeground;
-    std::string sgr = "\x1b[0;" + std::to_string(foregroundCode) + ";" + std::to_string(40 + ansiColour(parts.background));
+    std::string sgr =
+        "\x1b[0;" + std::to_string(foregroundCode) + ";" + std::to_string(40 + ansiColour(parts.background));
     if (parts.blink)
         sgr += ";5";
     sgr += "m";

@@ -57,7 +57,6 @@ public:
     // Counts every change, so a presenter can tell whether there is anything to send.
     std::uint64_t changes() const { return changes_; }
 
-
 private:
     void newLine();
 

@@ -70,7 +70,8 @@ public:
 
     DosResult create(std::string_view name) override
     {
-        DosResult result = fault(setup_.createError, createFaulted_) ? refused(*setup_.createError) : files_.create(name);
+        DosResult result =
+            fault(setup_.createError, createFaulted_) ? refused(*setup_.createError) : files_.create(name);
         return record("create " + std::string(name), result);
     }
     DosResult open(std::string_view name, std::uint8_t accessMode) override

@@ -53,7 +53,7 @@ private:
 // Files in the folder before the run, and faults laid over the host files, the same for both
 // viewers. A fault affects the first call of its kind only.
 struct FileSetup {
-    std::map<std::string, std::string> files;   // name -> content
+    std::map<std::string, std::string> files;  // name -> content
     std::vector<std::string> folders;          // names that are folders, so cannot be files
     std::optional<platform::DosError> createError;
     std::optional<std::uint16_t> shortWriteBytes;  // the first data write stops after this many
@@ -66,10 +66,10 @@ enum class Engine { Host, Dos };
 
 struct EngineRun {
     std::vector<ViewSnapshot> snapshots;
-    std::vector<std::string> fileCalls;                 // "create NAME", "write 5 1234", ...
-    std::map<std::string, std::string> filesAfter;       // the folder's files after the run
-    std::optional<std::string> failure;                  // the emulator's, when it stopped the run
-    EmulatorRun dosRun;                                  // instruction and stack figures (DOS only)
+    std::vector<std::string> fileCalls;             // "create NAME", "write 5 1234", ...
+    std::map<std::string, std::string> filesAfter;  // the folder's files after the run
+    std::optional<std::string> failure;             // the emulator's, when it stopped the run
+    EmulatorRun dosRun;                             // instruction and stack figures (DOS only)
 };
 
 EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view keyScript,

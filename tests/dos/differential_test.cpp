@@ -29,7 +29,8 @@ std::string markupDocument()
         "~#3Text behind a marker, ~#~#1 shows #1, ~~1F is literal",
         "~#",
         "~1flower case digits",
-        "a\tb\x07" "c\x01\x1B\x7F\x1A\xB3\xC4\xDB control codes as glyphs",
+        "a\tb\x07"
+        "c\x01\x1B\x7F\x1A\xB3\xC4\xDB control codes as glyphs",
         std::string_view("a NUL\0byte", 10),
         repeated('v', 80) + "~4Etail not read",
         repeated('w', 79) + "~4Ex~07",
@@ -49,7 +50,8 @@ std::string longLinesDocument()
 {
     std::string veryLong;
     for (int block = 0; block < 11; ++block)
-        veryLong += "~1" + std::string(1, static_cast<char>('0' + block % 10)) + repeated(static_cast<char>('a' + block), 97);
+        veryLong +=
+            "~1" + std::string(1, static_cast<char>('0' + block % 10)) + repeated(static_cast<char>('a' + block), 97);
     veryLong.replace(40, 3, "~#2");
     veryLong.replace(1050, 3, "~#2");
     return storedTextOf({
@@ -136,13 +138,12 @@ void expectSameRun(const Document& doc, std::string_view script, const FileSetup
 
 // Every command key, the clamps at both ends, sideways past the limit and back, bookmarks
 // repeated, finds and continues, and keys that select nothing.
-constexpr std::string_view kEveryCommand =
-    "Down*30 Up*3 PgDn PgDn PgUp PgUp PgUp End Down Up Home "
-    "Right*3 Left Right*55 Left*2 Home "
-    "F1 F1 F2 F2 F10 F9 F4 F5 End Home "
-    "f \"line\" Enter c C Alt+F \"e 1\" Enter Ctrl+F \"ab\" Enter c "
-    "F3 Down Up "
-    "Enter Space 1 Shift+F1 Ctrl+Left Alt+1 F11 Esc";
+constexpr std::string_view kEveryCommand = "Down*30 Up*3 PgDn PgDn PgUp PgUp PgUp End Down Up Home "
+                                           "Right*3 Left Right*55 Left*2 Home "
+                                           "F1 F1 F2 F2 F10 F9 F4 F5 End Home "
+                                           "f \"line\" Enter c C Alt+F \"e 1\" Enter Ctrl+F \"ab\" Enter c "
+                                           "F3 Down Up "
+                                           "Enter Space 1 Shift+F1 Ctrl+Left Alt+1 F11 Esc";
 
 TEST(DifferentialRun, EveryCommandOnEveryDocument)
 {
@@ -188,8 +189,7 @@ struct WriteCase {
     FileSetup files;
 };
 
-template <class Change>
-FileSetup filesWith(Change change)
+template <class Change> FileSetup filesWith(Change change)
 {
     FileSetup files;
     change(files);
@@ -214,10 +214,11 @@ TEST(DifferentialRun, WritesAndFailedWrites)
          filesWith([](FileSetup& f) { f.createError = DosError::TooManyOpenFiles; })},
         {"a short write: disk full, the file removed", "71 lines", "t \"full.txt\" Enter Enter",
          filesWith([](FileSetup& f) { f.shortWriteBytes = 100; })},
-        {"a failed write", "71 lines", "t \"fault.txt\" Enter Enter", filesWith([](FileSetup& f) { f.writeError = DosError::WriteFault; })},
-        {"a failed close", "71 lines", "t \"close.txt\" Enter Enter", filesWith([](FileSetup& f) { f.closeError = DosError::AccessDenied; })},
-        {"a failed cut of the old tail", "markup", "t \"old.txt\" Enter",
-         filesWith([](FileSetup& f) {
+        {"a failed write", "71 lines", "t \"fault.txt\" Enter Enter",
+         filesWith([](FileSetup& f) { f.writeError = DosError::WriteFault; })},
+        {"a failed close", "71 lines", "t \"close.txt\" Enter Enter",
+         filesWith([](FileSetup& f) { f.closeError = DosError::AccessDenied; })},
+        {"a failed cut of the old tail", "markup", "t \"old.txt\" Enter", filesWith([](FileSetup& f) {
              f.files = {{"old.txt", "old"}};
              f.createError = DosError::AccessDenied;
              f.cutError = DosError::AccessDenied;

@@ -83,10 +83,20 @@ struct Emulator::State {
     std::string registers() const
     {
         static constexpr std::array<std::pair<const char*, int>, 14> kRegisters{{
-            {"AX", UC_X86_REG_AX}, {"BX", UC_X86_REG_BX}, {"CX", UC_X86_REG_CX}, {"DX", UC_X86_REG_DX},
-            {"SI", UC_X86_REG_SI}, {"DI", UC_X86_REG_DI}, {"BP", UC_X86_REG_BP}, {"SP", UC_X86_REG_SP},
-            {"IP", UC_X86_REG_IP}, {"FLAGS", UC_X86_REG_FLAGS}, {"CS", UC_X86_REG_CS}, {"DS", UC_X86_REG_DS},
-            {"ES", UC_X86_REG_ES}, {"SS", UC_X86_REG_SS},
+            {"AX", UC_X86_REG_AX},
+            {"BX", UC_X86_REG_BX},
+            {"CX", UC_X86_REG_CX},
+            {"DX", UC_X86_REG_DX},
+            {"SI", UC_X86_REG_SI},
+            {"DI", UC_X86_REG_DI},
+            {"BP", UC_X86_REG_BP},
+            {"SP", UC_X86_REG_SP},
+            {"IP", UC_X86_REG_IP},
+            {"FLAGS", UC_X86_REG_FLAGS},
+            {"CS", UC_X86_REG_CS},
+            {"DS", UC_X86_REG_DS},
+            {"ES", UC_X86_REG_ES},
+            {"SS", UC_X86_REG_SS},
         }};
         std::string text;
         for (const auto& [name, id] : kRegisters)

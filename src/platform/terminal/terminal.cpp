@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <langinfo.h>
 #include <string>
 
 #define NCURSES_WIDECHAR 1
@@ -111,9 +112,15 @@ std::optional<Key> extendedCursorKey(std::string_view name)
         std::string_view terminfo;
         std::string_view key;
     };
-    static constexpr std::array<Named, 10> kNames{{{"kUP", "Up"}, {"kDN", "Down"}, {"kLFT", "Left"},
-                                                   {"kRIT", "Right"}, {"kHOM", "Home"}, {"kEND", "End"},
-                                                   {"kPRV", "PgUp"}, {"kNXT", "PgDn"}, {"kIC", "Ins"},
+    static constexpr std::array<Named, 10> kNames{{{"kUP", "Up"},
+                                                   {"kDN", "Down"},
+                                                   {"kLFT", "Left"},
+                                                   {"kRIT", "Right"},
+                                                   {"kHOM", "Home"},
+                                                   {"kEND", "End"},
+                                                   {"kPRV", "PgUp"},
+                                                   {"kNXT", "PgDn"},
+                                                   {"kIC", "Ins"},
                                                    {"kDC", "Del"}}};
     for (const auto& named : kNames) {
         if (!name.starts_with(named.terminfo) || name.size() != named.terminfo.size() + 1)
@@ -236,9 +243,9 @@ std::optional<Key> vtSequence(std::string_view body)
         std::string_view key;
     };
     static constexpr std::array<Tilde, 20> kTildeKeys{{
-        {1, "Home"}, {7, "Home"}, {2, "Ins"},  {3, "Del"},  {4, "End"},  {8, "End"},  {5, "PgUp"},
-        {6, "PgDn"}, {11, "F1"},  {12, "F2"},  {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
-        {18, "F7"},  {19, "F8"},  {20, "F9"},  {21, "F10"}, {23, "F11"}, {24, "F12"},
+        {1, "Home"}, {7, "Home"}, {2, "Ins"}, {3, "Del"},  {4, "End"},  {8, "End"},  {5, "PgUp"},
+        {6, "PgDn"}, {11, "F1"},  {12, "F2"}, {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
+        {18, "F7"},  {19, "F8"},  {20, "F9"}, {21, "F10"}, {23, "F11"}, {24, "F12"},
     }};
     for (const auto& tilde : kTildeKeys) {
         if (tilde.number == parameters[0])
@@ -414,8 +421,8 @@ void Terminal::State::suspend()
     // the shell's settings while we are stopped, and everything is drawn again on return.
     def_prog_mode();
     endwin();
-    struct sigaction defaultAction{};
-    struct sigaction previous{};
+    struct sigaction defaultAction {};
+    struct sigaction previous {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(SIGTSTP, &defaultAction, &previous);
@@ -502,7 +509,7 @@ std::optional<Key> Terminal::State::readKey()
 void Terminal::State::installHandlers()
 {
     stopRequested.store(false);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked read comes back at once and the key wait sees the request.
