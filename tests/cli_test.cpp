@@ -164,9 +164,11 @@ TEST_F(CommandLineTest, InfoExitsWithOneWhenTheImageCannotBeViewed)
     EXPECT_EQ(run({"info", path("junk.exe")}).status, app::kExitFailure);
 }
 
-TEST_F(CommandLineTest, TextGivesTheSourceBackAndShotWritesTheScreen)
+TEST_F(CommandLineTest, TextGivesTheStoredBytesOrTheSourceAndShotWritesTheScreen)
 {
-    ASSERT_EQ(run({"text", path("doc.exe"), "-o", path("back.txt")}).status, 0);
+    ASSERT_EQ(run({"text", path("doc.exe"), "-o", path("stored.txt")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "stored.txt"), "~1FTitle line\r\nsecond ~#1 line\r\n\x1a");
+    ASSERT_EQ(run({"text", path("doc.exe"), "--format", "source", "-o", path("back.txt")}).status, 0);
     EXPECT_EQ(testing::fileText(folder / "back.txt"), "~1FTitle line\nsecond ~#1 line\n");
     ASSERT_EQ(run({"text", path("doc.exe"), "--format", "plain", "-o", path("plain.txt")}).status, 0);
     EXPECT_EQ(testing::fileText(folder / "plain.txt"), "Title line\nsecond  line\n");

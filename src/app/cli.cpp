@@ -113,15 +113,19 @@ int runInfo(const CommandLine& commandLine, std::ostream& err)
 
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
-    const auto format = commandLine.format.empty() ? std::string("source") : commandLine.format;
-    if (format == "stored" && isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("the stored text (raw code page 437 bytes)"), err);
+    const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
     const auto bytes = readFileBytes(commandLine.image);
     if (!bytes)
         return reportFailure(bytes.error(), err);
     const auto image = loadImage(*bytes, commandLine.image);
     if (!image)
         return reportFailure(image.error(), err);
+    // The stored bytes carry control codes and CR LF line ends that a terminal would act on
+    // rather than show; the other two formats are UTF-8 text made for reading.
+    if (format == "stored" && isTerminal(commandLine.output))
+        return reportFailure(Error{"refusing to write the stored text (code page 437 bytes, CR LF) to a terminal; "
+                                   "pipe it, use -o FILE, or read it with --format source or plain"},
+                             err);
     const auto textFormat = format == "stored"  ? TextFormat::Stored
                             : format == "plain" ? TextFormat::Plain
                                                 : TextFormat::Source;
@@ -186,8 +190,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("")
         ->required();
     text->add_option("--format", commandLine.format,
-                     "source: UTF-8 with the markup, makes the same image again (the default); stored: the "
-                     "bytes as stored; plain: the text as the viewer shows it")
+                     "stored (the default): the bytes as stored, as the T key writes them; source: UTF-8 "
+                     "with the markup, makes the same image again; plain: the text as the viewer shows it")
         ->check(CLI::IsMember({"stored", "source", "plain"}));
     text->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");

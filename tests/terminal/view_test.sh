@@ -144,9 +144,15 @@ else
     fail "hostile: the escape bytes were not shown as glyphs"
 fi
 
+# The stored bytes, text's default, would drive the terminal: refused there, given to a pipe.
+run "$selfview text hostile.exe"
+wait_for '^EXIT=1' && pane | grep -q 'pipe it' || fail "text: the stored bytes were not refused on a terminal"
+
 # Standard output not a terminal: the plain text, as a pager would pass it on.
 "$selfview" hostile.exe | grep -q '^line two$' || fail "pipe: no plain text when standard output is a pipe"
-"$selfview" text hostile.exe | grep -q '^Before←]2;HIJACKED•' || fail "pipe: text does not give the source as glyphs"
+cmp -s <("$selfview" text hostile.exe) <(cat hostile.txt; printf '\x1a') || fail "pipe: text does not give the stored bytes"
+"$selfview" text --format source hostile.exe | grep -q '^Before←]2;HIJACKED•' ||
+    fail "pipe: text --format source does not give the source as glyphs"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed"
