@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "platform/key_script.h"
 #include "platform/machine.h"
+#include "platform/refusing_files.h"
 
 namespace selfview::testing {
 namespace {
@@ -38,18 +39,6 @@ private:
     std::vector<std::uint64_t> waits_;
 };
 
-class NoFiles : public platform::DosFiles {
-public:
-    platform::DosResult create(std::string_view) override { return refused(); }
-    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
-    platform::DosResult close(platform::DosHandle) override { return refused(); }
-    platform::DosResult remove(std::string_view) override { return refused(); }
-
-private:
-    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
-};
-
 // Instructions between key wait `from` and the wait after it, for a run of `script`.
 std::uint64_t instructionsAfterWait(benchmark::State& state, const Segment& document, std::string_view script,
                                     std::size_t from)
@@ -57,7 +46,7 @@ std::uint64_t instructionsAfterWait(benchmark::State& state, const Segment& docu
     auto segment = std::make_unique<Segment>(document);
     platform::TextScreen screen;
     CountingKeyboard keyboard(*platform::parseKeyScript(script));
-    NoFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{*segment, screen, keyboard, files};
     Emulator emulator(machine);
     keyboard.attach(emulator);

@@ -12,22 +12,11 @@
 #include "image/image_file.h"
 #include "image/image_layout.h"
 #include "platform/key_script.h"
+#include "platform/refusing_files.h"
 
 namespace {
 
 using namespace selfview;
-
-class NoFiles : public platform::DosFiles {
-public:
-    platform::DosResult create(std::string_view) override { return refused(); }
-    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
-    platform::DosResult close(platform::DosHandle) override { return refused(); }
-    platform::DosResult remove(std::string_view) override { return refused(); }
-
-private:
-    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
-};
 
 // About `textBytes` of text: 76-byte lines with colour escapes, a literal tilde and a marker,
 // some of them wider than the screen.
@@ -65,7 +54,7 @@ void fullRedraw(benchmark::State& state)
     Segment& segment = *loaded->segment;
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard({});
-    NoFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{segment, screen, keyboard, files};
     // The last full page, as far from the text's start as a page of 23 lines can be.
     DocumentHeader header(segment);
@@ -91,7 +80,7 @@ void startUp(benchmark::State& state)
         }
         platform::TextScreen screen;
         platform::ScriptedKeyboard keyboard({});  // no keys: the loop takes that as Esc
-        NoFiles files;
+        platform::RefusingFiles files;
         platform::Machine machine{*loaded->segment, screen, keyboard, files};
         app::runViewer(machine);
         benchmark::DoNotOptimize(screen.changes());

@@ -11,24 +11,13 @@
 #include "image/fixed_data.h"
 #include "image/image_layout.h"
 #include "platform/key_script.h"
+#include "platform/refusing_files.h"
 
 namespace {
 
 using namespace selfview;
 
 constexpr std::size_t kTextBytes = 60 * 1024;
-
-class NoFiles : public platform::DosFiles {
-public:
-    platform::DosResult create(std::string_view) override { return refused(); }
-    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
-    platform::DosResult close(platform::DosHandle) override { return refused(); }
-    platform::DosResult remove(std::string_view) override { return refused(); }
-
-private:
-    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
-};
 
 // Lines of `line` repeated after `first`, to about kTextBytes in all.
 std::string storedText(const std::string& line, std::string text = {})
@@ -63,7 +52,7 @@ void runContinue(benchmark::State& state, const std::string& line, std::string_v
     setSearch(segment, search);
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard({});
-    NoFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{segment, screen, keyboard, files};
     for (auto _ : state)
         benchmark::DoNotOptimize(commands::continueFind(machine));
@@ -98,7 +87,7 @@ void bookmarkNotFound(benchmark::State& state)
     }
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard({});
-    NoFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{segment, screen, keyboard, files};
     for (auto _ : state)
         benchmark::DoNotOptimize(commands::jumpToBookmark(machine, '9'));
@@ -118,7 +107,7 @@ void bookmarkFoundLast(benchmark::State& state)
     }
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard({});
-    NoFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{segment, screen, keyboard, files};
     DocumentHeader header(segment);
     for (auto _ : state) {

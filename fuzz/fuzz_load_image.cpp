@@ -18,6 +18,7 @@
 #include "image/make_image.h"
 #include "platform/key_script.h"
 #include "platform/machine.h"
+#include "platform/refusing_files.h"
 
 namespace {
 
@@ -50,18 +51,6 @@ std::vector<std::uint8_t> patchedImage(std::span<const std::uint8_t> patches)
 }
 
 // Writes get as far as DOS would let them and no further: every name is refused.
-class RefusingFiles : public platform::DosFiles {
-public:
-    platform::DosResult create(std::string_view) override { return refused(); }
-    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
-    platform::DosResult close(platform::DosHandle) override { return refused(); }
-    platform::DosResult remove(std::string_view) override { return refused(); }
-
-private:
-    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
-};
-
 // A few keys after the image: every command key, a letter and Enter for the prompts.
 std::vector<platform::Key> keysFrom(std::span<const std::uint8_t> file)
 {
@@ -79,7 +68,7 @@ void view(Segment& segment, std::span<const std::uint8_t> file)
 {
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard(keysFrom(file));
-    RefusingFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{segment, screen, keyboard, files};
     app::runViewer(machine);
 }

@@ -10,20 +10,9 @@
 #include "fixtures.h"
 #include "platform/key_script.h"
 #include "platform/machine.h"
+#include "platform/refusing_files.h"
 
 namespace selfview::testing {
-
-class RefusingFiles : public platform::DosFiles {
-public:
-    platform::DosResult create(std::string_view) override { return refused(); }
-    platform::DosResult open(std::string_view, std::uint8_t) override { return refused(); }
-    platform::DosResult write(platform::DosHandle, std::span<const std::uint8_t>) override { return refused(); }
-    platform::DosResult close(platform::DosHandle) override { return refused(); }
-    platform::DosResult remove(std::string_view) override { return refused(); }
-
-private:
-    static platform::DosResult refused() { return {0, platform::DosError::AccessDenied}; }
-};
 
 inline std::vector<platform::Key> keysOf(std::string_view script)
 {
@@ -41,7 +30,7 @@ struct ViewerMachine {
     std::unique_ptr<Segment> segment;
     platform::TextScreen screen;
     platform::ScriptedKeyboard keyboard;
-    RefusingFiles files;
+    platform::RefusingFiles files;
     platform::Machine machine{*segment, screen, keyboard, files};
 
     DocumentHeader header() { return DocumentHeader(*segment); }
