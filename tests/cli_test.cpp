@@ -43,7 +43,10 @@ Outcome run(std::vector<std::string> arguments)
 // One line: "selfview: ..." and a single line end.
 void expectOneLine(const std::string& err)
 {
-    EXPECT_TRUE(err.starts_with("selfview: ")) << err;
+    EXPECT_TRUE(err.starts_with("selfview: ") || err.starts_with("selfview make: ") ||
+                err.starts_with("selfview text: ") || err.starts_with("selfview info: ") ||
+                err.starts_with("selfview shot: "))
+        << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -79,6 +82,29 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         const auto outcome = run(arguments);
         EXPECT_EQ(outcome.status, app::kExitUsage);
         expectOneLine(outcome.err);
+    }
+}
+
+TEST_F(CommandLineTest, AUsageErrorNamesTheStrayArgumentAndTheHelpToRead)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // The misspelt option, not the required one it seems to leave out.
+        {{"make", path("doc.txt"), "--outptu", path("x.exe")},
+         "selfview make: The following argument was not expected: --outptu; see selfview make --help\n"},
+        {{"shot", path("doc.exe"), "--key", "Esc"},
+         "selfview shot: The following argument was not expected: --key; see selfview shot --help\n"},
+        {{"make"}, "selfview make: TEXT is required; see selfview make --help\n"},
+        {{"--bogus"}, "selfview: The following argument was not expected: --bogus; see selfview --help\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, app::kExitUsage);
+        EXPECT_EQ(outcome.err, c.message);
     }
 }
 
@@ -156,6 +182,14 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     const auto viewed = app::loadImageToView(app::CommandLine{}, manual, err);
     ASSERT_TRUE(viewed.ok()) << viewed.error().message;
     EXPECT_EQ(viewed->fileBytes, manual.size());
+
+    // A misspelt command reads as a missing file; the message says what the commands are.
+    app::CommandLine misspelt;
+    misspelt.image = "mkae";
+    const auto missing = app::loadImageToView(misspelt, manual, err);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("mkae: cannot open"), std::string::npos) << missing.error().message;
+    EXPECT_NE(missing.error().message.find("the commands are make, text, info and shot"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, InfoExitsWithOneWhenTheImageCannotBeViewed)

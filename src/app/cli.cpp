@@ -85,8 +85,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     if (!source)
         return reportFailure(source.error(), err);
     MakeOptions options;
-    if (!commandLine.title.empty())
-        options.title = commandLine.title;
+    options.title = commandLine.title;
     options.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
     options.tabStop = commandLine.tabStop;
     options.sourceName = commandLine.source == "-" ? "standard input" : commandLine.source;
@@ -179,19 +178,27 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     make->add_option("-o,--output", commandLine.output, "the image to write; - writes standard output")
         ->type_name("FILE")
         ->required();
-    make->add_option("--title", commandLine.title, "the phrase on the title row");
+    make->add_option("--title", commandLine.title,
+                     "the phrase on the title row, at most " + std::to_string(fixed::kTitlePhraseMaxBytes) +
+                         " characters (default \"" + std::string(fixed::kDefaultTitlePhrase) + "\")")
+        ->type_name("PHRASE");
     make->add_option("--encoding", commandLine.encoding, "how TEXT is written: utf8 (the default) or cp437")
+        ->type_name("NAME")
         ->check(CLI::IsMember({"utf8", "cp437"}));
-    make->add_option("--tabs", commandLine.tabStop, "expand tabs to this many columns; 0 keeps them as bytes")
-        ->check(CLI::Range(0, kMaxTabStop));
+    make->add_option("--tabs", commandLine.tabStop,
+                     "tab stops every N columns, 1 to " + std::to_string(kMaxTabStop) +
+                         " (default 8); 0 keeps tabs as bytes")
+        ->type_name("N")
+        ->check(CLI::Range(0, kMaxTabStop).description(""));
 
     auto* text = app.add_subcommand("text", "write the stored text of an image");
     text->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
         ->type_name("")
         ->required();
     text->add_option("--format", commandLine.format,
-                     "stored (the default): the bytes as stored, as the T key writes them; source: UTF-8 "
-                     "with the markup, makes the same image again; plain: the text as the viewer shows it")
+                     "stored (the default): the bytes, as the T key writes them; source: UTF-8 with the\n"
+                     "markup, for make; plain: UTF-8 as the viewer shows it")
+        ->type_name("NAME")
         ->check(CLI::IsMember({"stored", "source", "plain"}));
     text->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
@@ -206,9 +213,12 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("")
         ->required();
     shot->add_option("--keys", commandLine.keys,
-                     "the keys, e.g. \"PgDn Down*3 F \\\"text\\\" Enter\"; when they run out, the screen is taken")
+                     "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2 Alt+1\";\n"
+                     "when they run out, the screen is taken")
+        ->type_name("KEYS")
         ->required();
     shot->add_option("--format", commandLine.format, "txt (the default), ansi, html or raw (4,000 bytes)")
+        ->type_name("NAME")
         ->check(CLI::IsMember({"txt", "ansi", "html", "raw"}));
     shot->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
@@ -232,7 +242,19 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version, out, err);
     } catch (const CLI::ParseError& error) {
-        err << kProgram << ": " << error.what() << "; see selfview --help\n";
+        // Name the subcommand, so that the help pointed to is the one that lists its options.
+        const CLI::App* where = &app;
+        for (const CLI::App* verb : {make, text, info, shot}) {
+            if (verb->parsed())
+                where = verb;
+        }
+        const std::string name = where == &app ? std::string(kProgram) : std::string(kProgram) + " " + where->get_name();
+        // A missing option is checked before stray arguments are, but a misspelt option is
+        // usually why the real one seems missing: say that first.
+        std::string message = error.what();
+        if (const auto stray = where->remaining(); !stray.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
+            message = "The following argument was not expected: " + stray.front();
+        err << name << ": " << message << "; see " << name << " --help\n";
         return kExitUsage;
     }
 
@@ -269,8 +291,14 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
         return loadImage(builtInManual, "the built-in manual");
     }
     const auto bytes = readFileBytes(commandLine.image);
-    if (!bytes)
+    if (!bytes) {
+        // A bare word that names no file was most likely meant as a command.
+        const bool bareWord = commandLine.image.find_first_of("./") == std::string::npos;
+        std::error_code ignored;
+        if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
+            return Error{bytes.error().message + "; the commands are make, text, info and shot"};
         return bytes.error();
+    }
     auto image = loadImage(*bytes, commandLine.image);
     if (image) {
         for (const auto& warning : image->warnings)

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "image/fixed_data.h"
 #include "image/image_file.h"
 #include "image/result.h"
 
@@ -20,7 +21,7 @@ struct CommandLine {
     std::string image;   // View, Text, Info, Shot; empty for the built-in manual
     std::string source;  // Make: the text file
     std::string output = "-";
-    std::string title;
+    std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
     std::string encoding = "utf8";
     int tabStop = 8;
     std::string format;  // Text: stored|source|plain; Shot: txt|ansi|html|raw

@@ -318,10 +318,19 @@ std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes) { 
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
 {
     auto problems = checkImage(fileBytes);
+    const std::string refused = std::string(fileName) + ": not a viewable document image: ";
+    // Without the signature the file is no DOS program at all, most often a text given where its
+    // image was meant; the rest of the check would only list what follows from that.
+    if (fileBytes.empty())
+        return Error{refused + "the file is empty; make an image with selfview make TEXT -o IMAGE"};
+    if (fileBytes.size() < 2 || fileBytes[0] != 'M' || fileBytes[1] != 'Z')
+        return Error{refused + "it does not start with \"MZ\" (found " + hexByte(fileBytes[0]) +
+                     (fileBytes.size() > 1 ? " " + hexByte(fileBytes[1]) : std::string()) +
+                     "); to view a text, make an image of it first: selfview make TEXT -o IMAGE"};
     if (hasFatalProblem(problems)) {
         const auto fatalCount = std::ranges::count_if(
             problems, [](const ImageProblem& problem) { return problem.severity == ImageProblem::Severity::Fatal; });
-        std::string message = std::string(fileName) + ": not a viewable document image: " + problems.front().message;
+        std::string message = refused + problems.front().message;
         if (fatalCount > 1)
             message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
         // A copy cut short is the likeliest cause when the header promises more than the file holds.
