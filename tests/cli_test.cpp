@@ -216,6 +216,27 @@ TEST_F(CommandLineTest, TextGivesTheStoredBytesOrTheSourceAndShotWritesTheScreen
     EXPECT_NE(text.find("Row=0002,Col=008\n"), std::string::npos);
 }
 
+TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
+{
+    const struct {
+        std::vector<std::string> title;
+        std::string firstRow;
+    } cases[] = {
+        {{}, "    SELFVIEW DOCUMENT                         USE ARROW KEYS TO SCROLL TEXT\n"},
+        {{"--title", "NOTES"}, "    NOTES                                     USE ARROW KEYS TO SCROLL TEXT\n"},
+        {{"--title", ""}, "                                              USE ARROW KEYS TO SCROLL TEXT\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstRow);
+        std::vector<std::string> arguments = {"make", path("doc.txt"), "-o", path("titled.exe")};
+        arguments.insert(arguments.end(), c.title.begin(), c.title.end());
+        ASSERT_EQ(run(arguments).status, 0);
+        ASSERT_EQ(run({"shot", path("titled.exe"), "--keys", "Esc", "-o", path("titled.txt")}).status, 0);
+        const auto screen = testing::fileText(folder / "titled.txt");
+        EXPECT_EQ(screen.substr(0, screen.find('\n') + 1), c.firstRow);
+    }
+}
+
 TEST_F(CommandLineTest, OutputReplacesAFileWholeAndLeavesNothingElse)
 {
     testing::writeFileText(folder / "out.txt", std::string(10000, 'x'));

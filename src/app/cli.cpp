@@ -26,6 +26,18 @@ constexpr const char* kProgram = "selfview";
 
 bool isTerminal(const std::string& output) { return output == "-" && isatty(STDOUT_FILENO) != 0; }
 
+std::string shownName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// An image is binary: typed at a terminal it can only be a mistake, and waiting for it would
+// look like a hang.
+Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
+{
+    if (path == "-" && isatty(STDIN_FILENO) != 0)
+        return Error{"standard input: it is the terminal, not an image; redirect one into it (- < IMAGE) or name "
+                     "the file"};
+    return readFileBytes(path);
+}
+
 Error binaryToTerminal(std::string_view what)
 {
     return Error{"refusing to write " + std::string(what) + " to a terminal; use -o FILE or a pipe"};
@@ -101,11 +113,10 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
 
 int runInfo(const CommandLine& commandLine, std::ostream& err)
 {
-    const auto bytes = readFileBytes(commandLine.image);
+    const auto bytes = readImageBytes(commandLine.image);
     if (!bytes)
         return reportFailure(bytes.error(), err);
-    const std::string shownName = commandLine.image == "-" ? "standard input" : commandLine.image;
-    if (const auto written = writeOutput("-", describeImage(*bytes, shownName)); !written)
+    if (const auto written = writeOutput("-", describeImage(*bytes, shownName(commandLine.image))); !written)
         return reportFailure(written.error(), err);
     return hasFatalProblem(checkImage(*bytes)) ? kExitFailure : kExitSuccess;
 }
@@ -113,10 +124,10 @@ int runInfo(const CommandLine& commandLine, std::ostream& err)
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
-    const auto bytes = readFileBytes(commandLine.image);
+    const auto bytes = readImageBytes(commandLine.image);
     if (!bytes)
         return reportFailure(bytes.error(), err);
-    const auto image = loadImage(*bytes, commandLine.image);
+    const auto image = loadImage(*bytes, shownName(commandLine.image));
     if (!image)
         return reportFailure(image.error(), err);
     // The stored bytes carry control codes and CR LF line ends that a terminal would act on
@@ -153,7 +164,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
     // DOS takes them relative to the current directory.
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
     const auto screen = takeShot(*image->segment, std::move(*keys), files);
-    const std::string title = commandLine.image.empty() ? "selfview manual" : commandLine.image;
+    const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
     if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title)); !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
@@ -290,19 +301,19 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
             return Error{"this build carries no manual; name an image to view: selfview IMAGE"};
         return loadImage(builtInManual, "the built-in manual");
     }
-    const auto bytes = readFileBytes(commandLine.image);
+    const auto bytes = readImageBytes(commandLine.image);
     if (!bytes) {
         // A bare word that names no file was most likely meant as a command.
-        const bool bareWord = commandLine.image.find_first_of("./") == std::string::npos;
+        const bool bareWord = commandLine.image != "-" && commandLine.image.find_first_of("./") == std::string::npos;
         std::error_code ignored;
         if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
             return Error{bytes.error().message + "; the commands are make, text, info and shot"};
         return bytes.error();
     }
-    auto image = loadImage(*bytes, commandLine.image);
+    auto image = loadImage(*bytes, shownName(commandLine.image));
     if (image) {
         for (const auto& warning : image->warnings)
-            err << kProgram << ": " << commandLine.image << ": warning: " << warning.message << '\n';
+            err << kProgram << ": " << shownName(commandLine.image) << ": warning: " << warning.message << '\n';
     }
     return image;
 }
