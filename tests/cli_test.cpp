@@ -245,7 +245,9 @@ TEST_F(CommandLineTest, OutputReplacesAFileWholeAndLeavesNothingElse)
 
     const auto failed = app::writeOutput(path("gone/out.txt"), std::string_view("x"));
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().message.find("gone/out.txt"), std::string::npos);
+    EXPECT_NE(failed.error().message.find("gone/out.txt: cannot write: there is no folder " + path("gone")),
+              std::string::npos)
+        << failed.error().message;
 
     auto entries = folder.entries();
     std::sort(entries.begin(), entries.end());

@@ -69,8 +69,14 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
 {
     std::string temporary = path + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        return Error{path + ": cannot write: " + std::strerror(errno)};
+    if (descriptor < 0) {
+        const int reason = errno;
+        const auto folder = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        if (reason == ENOENT && !folder.empty() && !std::filesystem::exists(folder, ignored))
+            return Error{path + ": cannot write: there is no folder " + folder.string() + "; create it first"};
+        return Error{path + ": cannot write: " + std::strerror(reason)};
+    }
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : creationMode();
     auto written = writeAll(descriptor, bytes);
