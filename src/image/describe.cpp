@@ -1,6 +1,7 @@
 #include "image/describe.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "image/cp437.h"
 #include "image/image_file.h"
@@ -17,6 +18,12 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 
 bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
+
+// "1 byte", "2 bytes": the empty document and the one-line note are common enough to read right.
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many)
+{
+    return decimal(count) + " " + std::string(count == 1 ? one : many);
+}
 
 std::uint16_t fileWord(std::span<const std::uint8_t> file, std::size_t offset)
 {
@@ -83,15 +90,16 @@ void describeDocument(std::string& out, const Segment& segment)
     const std::uint32_t lineCount = segment.word(layout::kLineCount);
     const std::uint32_t table = segment.word(layout::kLineTableAddress);
     const std::uint32_t tableEnd = table + 2 * lineCount;
-    out += "Text: " + decimal(textLength) + " bytes at " + hexWord(layout::kText) + "-" +
-           hexWord(layout::kText + textLength - 1) + ", " + decimal(lineCount - 1) + " lines\n";
+    out += "Text: " + counted(textLength, "byte", "bytes") + " at " + hexWord(layout::kText) + "-" +
+           hexWord(layout::kText + textLength - 1) + ", " + counted(lineCount - 1, "line", "lines") + "\n";
     if (lineCount > 1) {
         const LineFacts facts = lineFacts(segment);
-        out += "Longest line: line " + decimal(facts.longestLine + 1u) + ", " + decimal(facts.longestBytes) +
-               " stored bytes; widest: line " + decimal(facts.widestLine + 1u) + ", " + decimal(facts.widestCells) +
-               " visible characters (the window shows 80)\n";
+        out += "Longest line: line " + decimal(facts.longestLine + 1u) + ", " +
+               counted(facts.longestBytes, "stored byte", "stored bytes") + "; widest: line " +
+               decimal(facts.widestLine + 1u) + ", " +
+               counted(facts.widestCells, "visible character", "visible characters") + " (the window shows 80)\n";
     }
-    out += "LineTable: " + decimal(lineCount) + " entries at " + hexWord(table) + "-" + hexWord(tableEnd - 1) + "; " +
+    out += "LineTable: " + counted(lineCount, "entry", "entries") + " at " + hexWord(table) + "-" + hexWord(tableEnd - 1) + "; " +
            decimal(layout::kStackTop - tableEnd) + " bytes left below the stack top FFFEh\n";
 
     const auto bookmarks = findBookmarks(segment);
