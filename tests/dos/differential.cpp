@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,10 +24,20 @@ using platform::DosFiles;
 using platform::DosHandle;
 using platform::DosResult;
 
+constexpr std::string_view kPrintedPrefix = "printed-by-";
+constexpr std::uint32_t kComparedMemoryBytes = layout::kStackTop - layout::kStackReserveBytes - layout::kLoadAddress;
+
 std::string hex2(unsigned value)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
+    return text;
+}
+
+std::string hex4(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", value & 0xFFFF);
     return text;
 }
 
@@ -210,8 +221,12 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
         auto segment = documentSegment(storedText);
         platform::TextScreen screen;
         SnapshotKeyboard keyboard(*keys, screen, *segment);
-        // Nothing here prints; a printer name would hand its bytes to a command that drops them.
-        platform::HostFiles hostFiles(folder.path(), platform::PrinterCommands{{"true"}, {"true"}});
+        // Each printer's jobs land in a file of the folder, so what was printed is compared too.
+        const auto printedBy = [&folder](std::string_view device) {
+            return std::vector<std::string>{"tee", "-a",
+                                            (folder.path() / kPrintedPrefix).string() + std::string(device)};
+        };
+        platform::HostFiles hostFiles(folder.path(), platform::PrinterCommands{printedBy("lpt1"), printedBy("lpt2")});
         RecordingFiles files(hostFiles, setup, result.fileCalls);
         platform::Machine machine{*segment, screen, keyboard, files};
         if (engine == Engine::Host) {
@@ -226,6 +241,10 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
         }
         keyboard.snapshotNow();
         result.snapshots = keyboard.snapshots();
+        // A stray write that nothing draws would otherwise pass unseen. The program segment
+        // prefix and the stack are the emulator's own, so they are left out.
+        const auto memory = std::as_const(*segment).bytesAt(layout::kLoadAddress, kComparedMemoryBytes);
+        result.memoryAfter.assign(memory.begin(), memory.end());
     }
     result.filesAfter = filesIn(folder.path());
     return result;
@@ -274,6 +293,14 @@ std::optional<std::string> firstDifference(const EngineRun& host, const EngineRu
     }
     if (host.filesAfter != dos.filesAfter)
         return "the files left behind differ";
+    const auto [hostByte, dosByte] =
+        std::mismatch(host.memoryAfter.begin(), host.memoryAfter.end(), dos.memoryAfter.begin(), dos.memoryAfter.end());
+    if (hostByte != host.memoryAfter.end() || dosByte != dos.memoryAfter.end()) {
+        const auto at = static_cast<unsigned>(layout::kLoadAddress + (hostByte - host.memoryAfter.begin()));
+        return "the segment differs after the run, first at " + hex4(at) + " (host " +
+               (hostByte != host.memoryAfter.end() ? hex2(*hostByte) : "none") + ", DOS " +
+               (dosByte != dos.memoryAfter.end() ? hex2(*dosByte) : "none") + ")";
+    }
     return std::nullopt;
 }
 

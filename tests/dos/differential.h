@@ -67,7 +67,8 @@ enum class Engine { Host, Dos };
 struct EngineRun {
     std::vector<ViewSnapshot> snapshots;
     std::vector<std::string> fileCalls;             // "create NAME", "write 5 1234", ...
-    std::map<std::string, std::string> filesAfter;  // the folder's files after the run
+    std::map<std::string, std::string> filesAfter;  // the folder's files after the run, print jobs included
+    std::vector<std::uint8_t> memoryAfter;          // the segment from 0100h to below the stack, after the run
     std::optional<std::string> failure;             // the emulator's, when it stopped the run
     EmulatorRun dosRun;                             // instruction and stack figures (DOS only)
 };

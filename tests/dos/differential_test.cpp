@@ -1,6 +1,7 @@
 // The two viewers side by side: the same image and the same keys for the host viewer and for the
 // DOS viewer's own 8086 code, compared at every key wait (every cell with its attribute, the
-// cursor, topLine, columnOffset, currentAttribute), then the DOS file calls and the files left.
+// cursor, topLine, columnOffset, currentAttribute), then the DOS file calls, the files and print
+// jobs left, and the segment as the run left it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -229,6 +230,54 @@ TEST(DifferentialRun, WritesAndFailedWrites)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         expectSameRun(document(c.document), c.keys, c.files);
+    }
+}
+
+struct Tampering {
+    const char* what;
+    void (*change)(EngineRun& run);
+    const char* reported;
+};
+
+// The comparison is only as good as what it looks at: each part of a run, changed on its own in a
+// copy of the host's run, must be reported.
+TEST(DifferentialRun, ReportsADifferenceInAnyPartOfTheRun)
+{
+    const std::string text = storedTextOf({"~1Fone", "two"});
+    const std::string script = "Right t \"out.txt\" Enter t \"lpt1\" Enter Left";
+    const auto keys = platform::parseKeyScript(script);
+    ASSERT_TRUE(keys.ok());
+    const EngineRun host = runEngine(Engine::Host, text, script);
+    ASSERT_FALSE(host.failure) << *host.failure;
+    ASSERT_GE(host.snapshots.size(), 3u);
+    EXPECT_EQ(host.filesAfter.at("out.txt"), text);
+    EXPECT_EQ(host.filesAfter.at("printed-by-lpt1"), text);
+    EXPECT_FALSE(firstDifference(host, host, *keys));
+
+    const Tampering cases[] = {
+        {"a character", [](EngineRun& r) { r.snapshots[1].screen[2 * (80 + 2)] ^= 1; }, "row 1, column 2"},
+        {"an attribute", [](EngineRun& r) { r.snapshots[1].screen[2 * (80 + 2) + 1] ^= 0x10; }, "row 1, column 2"},
+        {"the cursor row", [](EngineRun& r) { r.snapshots[2].cursorRow ^= 1; }, "cursor"},
+        {"the cursor column", [](EngineRun& r) { r.snapshots[2].cursorColumn ^= 1; }, "cursor"},
+        {"topLine", [](EngineRun& r) { r.snapshots.back().topLine ^= 1; }, "topLine"},
+        {"columnOffset", [](EngineRun& r) { r.snapshots.back().columnOffset ^= 1; }, "columnOffset"},
+        {"currentAttribute", [](EngineRun& r) { r.snapshots[1].currentAttribute ^= 1; }, "currentAttribute"},
+        {"one key wait fewer", [](EngineRun& r) { r.snapshots.pop_back(); }, "keys"},
+        {"a file call", [](EngineRun& r) { r.fileCalls.back() += "!"; }, "file calls"},
+        {"a file's bytes", [](EngineRun& r) { r.filesAfter["out.txt"] += "!"; }, "files left"},
+        {"the printed bytes", [](EngineRun& r) { r.filesAfter["printed-by-lpt1"].pop_back(); }, "files left"},
+        {"a byte nothing drew",
+         [](EngineRun& r) { r.memoryAfter[layout::kSearchBuffer + 5 - layout::kLoadAddress] ^= 1; },
+         "segment differs after the run, first at 092Ah"},
+        {"the emulator stopped", [](EngineRun& r) { r.failure = "stopped"; }, "stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun dos = host;
+        c.change(dos);
+        const auto difference = firstDifference(host, dos, *keys);
+        ASSERT_TRUE(difference);
+        EXPECT_NE(difference->find(c.reported), std::string::npos) << *difference;
     }
 }
 
