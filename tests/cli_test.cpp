@@ -159,6 +159,9 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         {{"info", path("missing.exe")}, "missing.exe"},
         {{"make", path("bad.txt"), "-o", path("bad.exe")}, "bad.txt:1:"},
         {{"text", path("doc.exe"), "-o", path("no/such/folder/out.txt")}, "out.txt"},
+        // Writing over the input would succeed and lose it.
+        {{"make", path("doc.txt"), "-o", path("doc.txt")}, "doc.txt: -o names the file being read"},
+        {{"text", path("doc.exe"), "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -168,6 +171,7 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
+    EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");
 }
 
 TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)

@@ -95,10 +95,26 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
     return {};
 }
 
+// Writing over the file being read would succeed and lose it: "make notes.txt -o notes.txt".
+bool overwritesInput(const std::string& input, const std::string& output)
+{
+    if (input == "-" || output == "-")
+        return false;
+    std::error_code ignored;
+    return std::filesystem::equivalent(input, output, ignored);
+}
+
+Error overwriteRefused(const std::string& output, std::string_view what)
+{
+    return Error{output + ": -o names the file being read; write " + std::string(what) + " to another file"};
+}
+
 int runMake(const CommandLine& commandLine, std::ostream& err)
 {
     if (isTerminal(commandLine.output))
         return reportFailure(binaryToTerminal("an image"), err);
+    if (overwritesInput(commandLine.source, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
     const auto source = readFileBytes(commandLine.source);
     if (!source)
         return reportFailure(source.error(), err);
@@ -130,6 +146,8 @@ int runInfo(const CommandLine& commandLine, std::ostream& err)
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the text"), err);
     const auto bytes = readImageBytes(commandLine.image);
     if (!bytes)
         return reportFailure(bytes.error(), err);
@@ -158,6 +176,8 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
                              err);
     if (*format == ShotFormat::Raw && isTerminal(commandLine.output))
         return reportFailure(binaryToTerminal("a raw screen"), err);
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
     auto keys = platform::parseKeyScript(commandLine.keys);
     if (!keys) {
         err << kProgram << ": --keys: " << keys.error().message << '\n';
