@@ -146,10 +146,13 @@ fi
 
 # The stored bytes, text's default, would drive the terminal: refused there, given to a pipe.
 run "$selfview text hostile.exe"
-wait_for '^EXIT=1' && pane | grep -q 'pipe it' || fail "text: the stored bytes were not refused on a terminal"
+{ wait_for 'pipe it' && wait_for '^EXIT=1'; } || fail "text: the stored bytes were not refused on a terminal"
+# A terminal that cannot place the cursor is refused before it shows a jumble.
+run "TERM=dumb $selfview"
+{ wait_for 'cannot move the cursor' && wait_for '^EXIT=1'; } || fail "TERM=dumb: not refused"
 # An image cannot be typed: "-" with the terminal as standard input is refused, not waited for.
 run "$selfview -"
-wait_for '^EXIT=1' && pane | grep -q 'not an image' || fail "stdin: a terminal was waited on as an image"
+{ wait_for 'not an image' && wait_for '^EXIT=1'; } || fail "stdin: a terminal was waited on as an image"
 
 # Standard output not a terminal: the plain text, as a pager would pass it on.
 "$selfview" hostile.exe | grep -q '^line two$' || fail "pipe: no plain text when standard output is a pipe"

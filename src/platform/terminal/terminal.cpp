@@ -571,14 +571,30 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     use_tioctl(TRUE);
     set_escdelay(kEscapeDelayMs);
     state->curses = newterm(nullptr, state->tty, state->tty);
+    const char* term = std::getenv("TERM");
+    const std::string termName = term != nullptr ? term : "";
     if (state->curses == nullptr) {
-        const char* term = std::getenv("TERM");
         std::fclose(state->tty);
         state->tty = nullptr;
-        return Error{std::string("cannot drive the terminal of type '") + (term != nullptr ? term : "") +
+        if (termName.empty())
+            return Error{"cannot drive the terminal: TERM is not set; set it to your terminal's type, such as "
+                         "xterm-256color"};
+        return Error{"cannot drive the terminal of type '" + termName +
                      "': curses knows no such terminal (check TERM)"};
     }
     set_term(state->curses);
+    // A terminal that cannot place the cursor (TERM=dumb) would show the rows run together.
+    const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+    if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(state->curses);
+        state->curses = nullptr;
+        std::fclose(state->tty);
+        state->tty = nullptr;
+        return Error{"the terminal of type '" + termName +
+                     "' cannot move the cursor; set TERM to a full-screen terminal, or pipe the output for "
+                     "the plain text"};
+    }
     state->open = true;
     state->installHandlers();
 
