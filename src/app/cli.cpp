@@ -180,7 +180,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
     auto keys = platform::parseKeyScript(commandLine.keys);
     if (!keys) {
-        err << kProgram << ": --keys: " << keys.error().message << '\n';
+        err << kProgram << " shot: --keys: " << keys.error().message << '\n';
         return kExitUsage;
     }
     auto image = loadImageToView(commandLine, {}, err);
