@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -363,9 +364,28 @@ void Terminal::State::drawNotice(int rows, int columns)
     erase();
     const std::string notice = "selfview needs a window of at least " + std::to_string(kMinimumColumns) + "x" +
                                std::to_string(kMinimumRows) + "; this one is " + std::to_string(columns) + "x" +
-                               std::to_string(rows) + ".";
-    const int shownColumns = std::min<int>(columns, static_cast<int>(notice.size()));
-    mvaddnstr(rows / 2, std::max(0, (columns - shownColumns) / 2), notice.c_str(), shownColumns);
+                               std::to_string(rows) + ". Make it larger, or press Esc to leave.";
+    // Folded at blanks to the window's width, since a narrow window is the very case shown here.
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < notice.size()) {
+        const std::size_t end = std::min(notice.find(' ', start), notice.size());
+        const std::string word = notice.substr(start, end - start);
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    lines.push_back(line);
+    const int firstRow = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+    for (std::size_t k = 0; k < lines.size() && firstRow + static_cast<int>(k) < rows; ++k) {
+        const int shownColumns = std::min<int>(columns, static_cast<int>(lines[k].size()));
+        mvaddnstr(firstRow + static_cast<int>(k), std::max(0, (columns - shownColumns) / 2), lines[k].c_str(),
+                  shownColumns);
+    }
     curs_set(0);
 }
 
