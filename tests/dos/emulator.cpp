@@ -233,6 +233,19 @@ void onInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* user)
                           std::to_string(address));
 }
 
+// The viewer reaches the hardware only through BIOS and DOS; a port access is a fault.
+std::uint32_t onPortIn(uc_engine*, std::uint32_t port, int, void* user)
+{
+    static_cast<Emulator::State*>(user)->fail("IN from port " + hex4(port) + "h: the viewer uses no ports");
+    return 0xFF;
+}
+
+void onPortOut(uc_engine*, std::uint32_t port, int, std::uint32_t value, void* user)
+{
+    static_cast<Emulator::State*>(user)->fail("OUT to port " + hex4(port) + "h (value " + hex4(value) +
+                                              "h): the viewer uses no ports");
+}
+
 void onStackWrite(uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* user)
 {
     auto& state = *static_cast<Emulator::State*>(user);
@@ -280,8 +293,12 @@ Result<EmulatorRun> Emulator::run(std::uint64_t instructionBudget)
     uc_hook interruptHook{};
     uc_hook codeHook{};
     uc_hook stackHook{};
+    uc_hook portInHook{};
+    uc_hook portOutHook{};
     uc_hook_add(state.uc, &interruptHook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1, 0);
     uc_hook_add(state.uc, &codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(onInstruction), &state, 1, 0);
+    uc_hook_add(state.uc, &portInHook, UC_HOOK_INSN, reinterpret_cast<void*>(onPortIn), &state, 1, 0, UC_X86_INS_IN);
+    uc_hook_add(state.uc, &portOutHook, UC_HOOK_INSN, reinterpret_cast<void*>(onPortOut), &state, 1, 0, UC_X86_INS_OUT);
     uc_hook_add(state.uc, &stackHook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onStackWrite), &state,
                 kBase + kStackWatchStart, kBase + layout::kSegmentBytes - 1);
 

@@ -1,8 +1,8 @@
 // The DOS viewer's own 8086 code, run under the unicorn engine on the very segment the C++
 // services work on. The door between the two is narrow: exactly the BIOS and DOS functions the
 // viewer calls, answered by the platform services the host viewer uses. Anything else it tries
-// (another interrupt or function, a jump out of its code, a loop that never waits for a key)
-// ends the run with an error that shows the registers.
+// (another interrupt or function, a port access, a jump out of its code, a loop that never waits
+// for a key) ends the run with an error that shows the registers.
 #pragma once
 
 #include <cstdint>

@@ -51,6 +51,10 @@ TEST(DosViewerHarness, StopsCodeThatLeavesTheNarrowDoor)
         {"another video function", {0xB4, 0x00, 0xCD, 0x10}, "INT 10h function 00h"},
         {"a loop that never waits", {0xEB, 0xFE}, "budget"},
         {"a jump out of the code", {0xE9, 0x00, 0x80}, "left the viewer's code"},
+        // The speaker's port and the keyboard controller's: the hardware is reached only
+        // through BIOS and DOS.
+        {"a port write", {0xE6, 0x61}, "OUT to port 0061h"},
+        {"a port read", {0xBA, 0x60, 0x00, 0xEC}, "IN from port 0060h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
