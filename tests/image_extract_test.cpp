@@ -135,8 +135,7 @@ TEST(DescribeImage, ReportsFieldsSizesLinesAndBookmarks)
     EXPECT_TRUE(report.ends_with("Viewable: yes\n")) << report;
 
     const std::string empty = describeImage(imageFileBytes(*testing::documentFromLines({})), "empty.exe");
-    EXPECT_NE(empty.find("Text: 1 byte at 09C4h-09C4h, 0 lines\nLineTable: 1 entry at 09C5h-09C6h;"),
-              std::string::npos)
+    EXPECT_NE(empty.find("Text: 1 byte at 09C4h-09C4h, 0 lines\nLineTable: 1 entry at 09C5h-09C6h;"), std::string::npos)
         << empty;
 }
 

@@ -285,7 +285,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
             if (verb->parsed())
                 where = verb;
         }
-        const std::string name = where == &app ? std::string(kProgram) : std::string(kProgram) + " " + where->get_name();
+        const std::string name =
+            where == &app ? std::string(kProgram) : std::string(kProgram) + " " + where->get_name();
         // A missing option is checked before stray arguments are, but a misspelt option is
         // usually why the real one seems missing: say that first.
         std::string message = error.what();

@@ -99,8 +99,9 @@ void describeDocument(std::string& out, const Segment& segment)
                decimal(facts.widestLine + 1u) + ", " +
                counted(facts.widestCells, "visible character", "visible characters") + " (the window shows 80)\n";
     }
-    out += "LineTable: " + counted(lineCount, "entry", "entries") + " at " + hexWord(table) + "-" + hexWord(tableEnd - 1) + "; " +
-           decimal(layout::kStackTop - tableEnd) + " bytes left below the stack top FFFEh\n";
+    out += "LineTable: " + counted(lineCount, "entry", "entries") + " at " + hexWord(table) + "-" +
+           hexWord(tableEnd - 1) + "; " + decimal(layout::kStackTop - tableEnd) +
+           " bytes left below the stack top FFFEh\n";
 
     const auto bookmarks = findBookmarks(segment);
     if (bookmarks.empty()) {
