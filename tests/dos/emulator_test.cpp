@@ -55,6 +55,8 @@ TEST(DosViewerHarness, StopsCodeThatLeavesTheNarrowDoor)
         // through BIOS and DOS.
         {"a port write", {0xE6, 0x61}, "OUT to port 0061h"},
         {"a port read", {0xBA, 0x60, 0x00, 0xEC}, "IN from port 0060h"},
+        // mov ax, B800h; mov es, ax; mov byte [es:0], 41h: video memory written directly.
+        {"a write outside the segment", {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x00, 0x00, 0x41}, "stopped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
