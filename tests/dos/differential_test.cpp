@@ -62,6 +62,8 @@ std::string longLinesDocument()
         repeated('-', 40) + "~#4" + repeated('+', 960) + "~#4 far along" + repeated('.', 80),
         repeated('x', 20) + "~4E" + repeated('z', 40),
         repeated('k', 1019) + "|",
+        // A lone LF ends the drawn line, and also a skip that meets it.
+        "lone\nLF " + repeated('q', 60),
         "",
         "end",
     });
@@ -87,6 +89,7 @@ std::string bookmarkDocument()
         "~#1 at the start of line 4",
         "~#0 for F10",
         "box BOX Box b\x82x B\x82X",
+        "ZIGZAG",
     });
 }
 
@@ -104,6 +107,7 @@ const std::vector<Document>& documents()
         {"two-tilde start", storedTextOf({"~~1F keeps 07h", "~4Ered"})},
         {"long lines", longLinesDocument()},
         {"empty", "\x1A"},
+        {"22 lines", numberedLines(22)},
         {"23 lines", numberedLines(23)},
         {"24 lines", numberedLines(24)},
         {"71 lines", colouredLines(71)},
@@ -163,6 +167,12 @@ TEST(DifferentialRun, SearchesBookmarksAndClampsAfterThem)
         // A search that puts a line past the last page on top, then the movement keys.
         {"71 lines", "f \"line 71\" Enter Down Up PgDn f \"line 70\" Enter End"},
         {"71 lines", "End PgDn Down Right*60 Left Left Left"},
+        // From the last text line: its rest first, then round from line 0.
+        {"71 lines", "f \"line 71\" Enter f \"box\" Enter c"},
+        // An offset past the top line's end: the walk goes on with the next line, from its start.
+        {"long lines", "Right*3 f \"===\" Enter"},
+        // "z" folds like every other letter.
+        {"bookmarks", "f \"zigzag\" Enter"},
         // Found only at position 0 of the top line: last, after the whole document.
         {"bookmarks", "f \"~#1first\" Enter f \"first\" Enter"},
         {"bookmarks", "F1 F1 F1 F1 F1 F9 F10 Right F9 f \"b\xC3\xA9x\" Enter c c"},
