@@ -250,6 +250,11 @@ TEST(MakeImage, WarnsAboutMarkupThatDoesNotDoWhatItLooksLike)
         {"ab~F\n", {"t.txt:1:3: \"~\" and a single hex digit"}},
         {"\t~1~2Fx\n", {"t.txt:1:2: \"~\" and a single hex digit"}},  // source columns, not stored ones
         {"~#~#1 ~a\n", {"t.txt:1:1: \"~#\"", "t.txt:1:7: \"~\" and"}},
+        // The drawer reads 80 cells: an escape after them is never applied, one just before them
+        // is, and on a line wider than the window it is read once the view moves right.
+        {"~4F" + std::string(80, ' ') + "~07\n", {"t.txt:1:84: a colour escape after the 80th character"}},
+        {"~4F" + std::string(79, ' ') + "~07 ~~ ~#1\n", {}},
+        {"~4F" + std::string(80, ' ') + "~07x\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -167,24 +167,36 @@ private:
             store(' ');
     }
 
+    std::string where(std::uint32_t storedPosition) const
+    {
+        const std::uint32_t column = storedPosition < columns_.size() ? columns_[storedPosition] : column_;
+        return options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column) + ": ";
+    }
+
     void noteQuirk(const MarkupStep& step)
     {
-        if (step.quirk == MarkupQuirk::None)
-            return;
-        const std::uint32_t column = step.quirkPosition < columns_.size() ? columns_[step.quirkPosition] : column_;
-        const std::string where =
-            options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column) + ": ";
         if (step.quirk == MarkupQuirk::VanishingTilde)
-            text_.warnings.push_back(where +
+            text_.warnings.push_back(where(step.quirkPosition) +
                                      "\"~\" and a single hex digit: the tilde is dropped and the digit shown; write "
                                      "\"~~\" for a tilde or two digits for a colour");
-        else
-            text_.warnings.push_back(where + "\"~#\" not followed by a digit: it hides the next byte and marks no "
-                                             "bookmark; write \"~~#\" for the characters");
+        if (step.quirk == MarkupQuirk::MarkerWithoutDigit)
+            text_.warnings.push_back(where(step.quirkPosition) +
+                                     "\"~#\" not followed by a digit: it hides the next byte and marks no "
+                                     "bookmark; write \"~~#\" for the characters");
+    }
+
+    void noteColourOutOfReach()
+    {
+        if (const auto late = reader_.colourEscapeOutOfReach())
+            text_.warnings.push_back(where(*late) +
+                                     "a colour escape after the 80th character is never read (the viewer stops "
+                                     "there), so the lines below keep the colour before it; move it before the 80th "
+                                     "character or to the start of the next line");
     }
 
     void endLine()
     {
+        noteColourOutOfReach();
         noteQuirk(reader_.endLine());
         text_.bytes.insert(text_.bytes.end(), line_.begin(), line_.end());
         text_.bytes.push_back(kCarriageReturn);

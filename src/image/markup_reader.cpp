@@ -40,8 +40,12 @@ MarkupStep MarkupReader::read(std::uint8_t byte)
         break;
     case State::AfterTildeDigit:
         state_ = State::Text;
-        if (isHexDigit(byte))
-            break;  // a colour escape: nothing shown
+        if (isHexDigit(byte)) {
+            // A colour escape shows nothing, and past the window's last column it is not even read.
+            if (cells_ >= layout::kScreenColumns && !lateColourEscape_)
+                lateColourEscape_ = escapeStart_;
+            break;
+        }
         // The tilde vanishes, the digit shows, and this byte is read afresh: it may open an escape.
         step.quirk = MarkupQuirk::VanishingTilde;
         step.quirkPosition = escapeStart_;
@@ -79,6 +83,7 @@ MarkupStep MarkupReader::endLine()
     state_ = State::Text;
     position_ = 0;
     cells_ = 0;
+    lateColourEscape_.reset();
     return step;
 }
 

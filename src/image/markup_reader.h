@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "image/layout.h"
 
 namespace selfview {
 
@@ -38,6 +41,17 @@ public:
     // Cells shown so far, counting an open escape as it would resolve at the line's end.
     std::uint32_t cells() const { return cells_ + pendingCells(); }
 
+    // On a line that fits the window, a colour escape after its 80th cell is never read by the
+    // drawer, so the lines below keep the colour from before it. Where the first such escape
+    // starts, before endLine(); nothing for lines wider than the window, whose tails are read
+    // once the view moves right.
+    std::optional<std::uint32_t> colourEscapeOutOfReach() const
+    {
+        if (!lateColourEscape_ || cells() > layout::kScreenColumns)
+            return std::nullopt;
+        return lateColourEscape_;
+    }
+
 private:
     enum class State { Text, AfterTilde, AfterTildeDigit, AfterMarkerStart };
 
@@ -53,6 +67,7 @@ private:
     std::uint32_t position_ = 0;
     std::uint32_t escapeStart_ = 0;
     std::uint32_t cells_ = 0;
+    std::optional<std::uint32_t> lateColourEscape_;
 };
 
 }  // namespace selfview
