@@ -55,6 +55,7 @@ TEST(Find, WalksTheLinesInCircularOrderFromOneByteAfterTheOffset)
         {"CP437 letters match only themselves", {"top", "CAF\x90", "caf\x82"}, 0, 0, "\"caf\xC3\xA9\"", 2, 0},
         {"the upper-case one alike", {"top", "caf\x82", "CAF\x90"}, 0, 0, "\"caf\xC3\x89\"", 2, 0},
         {"digits and blanks compared exactly", {"a 1 2", "a 12"}, 0, 0, "\"a 12\"", 1, 0},
+        {"z folds like the other letters", {"top", "ZIGZAG"}, 0, 0, "\"zigzag\"", 1, 0},
         {"edited entry", {"top", "box"}, 0, 0, "\"bax\" Backspace Backspace \"ox\"", 1, 0},
     };
     for (const auto& c : cases) {
@@ -88,29 +89,34 @@ TEST(Find, CtrlCInTheEntryEndsTheProgram)
 
 TEST(Find, OneCharacterEntryDoesNotSearchAndLeavesContinueNothing)
 {
-    CommandsMachine cm(documentOf({"top", "b", "abc"}), "b Enter");
-    EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
-    EXPECT_EQ(cm.header().topLine(), 0);
-    EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 1), 1);
-    EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 2), 'b');  // kept as typed, not folded
-    EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
-    EXPECT_EQ(cm.header().topLine(), 0);
+    // "B" is in line 1 as the search would see it, yet neither command moves there.
+    for (const char* typed : {"b", "B"}) {
+        SCOPED_TRACE(typed);
+        CommandsMachine cm(documentOf({"top", "b", "abc"}), std::string(typed) + " Enter");
+        EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
+        EXPECT_EQ(cm.header().topLine(), 0);
+        EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 1), 1);
+        EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 2), typed[0]);  // kept as typed, not folded
+        EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
+        EXPECT_EQ(cm.header().topLine(), 0);
+    }
 }
 
 TEST(Find, ContinueFindsTheNextLineBelowTheTopAndWraps)
 {
-    CommandsMachine cm(documentOf({"box one", "a", "two BOX", "b", "Box three"}), "\"box\" Enter");
-    // Find from the top line's second byte passes "box one" and stops at line 2.
+    CommandsMachine cm(documentOf({"box one", "box", "two BOX", "b", "Box three"}), "\"box\" Enter");
+    // Find from the top line's second byte passes "box one" and stops at line 1. Continue looks
+    // at the line below the top from its first byte: line 1 again after the wrap.
     std::vector<std::int16_t> tops;
     EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
     tops.push_back(cm.header().topLine());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         cm.header().setColumnOffset(20);  // Continue ignores the offset and returns it to 0
         EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
         EXPECT_EQ(cm.header().columnOffset(), 0);
         tops.push_back(cm.header().topLine());
     }
-    EXPECT_EQ(tops, (std::vector<std::int16_t>{2, 4, 0, 2}));
+    EXPECT_EQ(tops, (std::vector<std::int16_t>{1, 2, 4, 0, 1}));
 }
 
 TEST(Find, ContinueBeforeAnyFindFindsNothing)

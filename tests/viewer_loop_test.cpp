@@ -166,7 +166,8 @@ TEST(RunViewer, TakesTheStartingColourFromTheTextsFirstEscape)
         const char* firstLine;
         std::uint8_t attribute;  // of the window clear, seen on a row the text leaves blank
     };
-    const ColourCase cases[] = {{"~1Fabc", 0x1F}, {"~1xabc", 0x07}, {"~~1Fabc", 0x07}, {"a~1Fbc", 0x07}};
+    const ColourCase cases[] = {
+        {"~1Fabc", 0x1F}, {"~1xabc", 0x07}, {"~~1Fabc", 0x07}, {"a~1Fbc", 0x07}, {"x1Fabc", 0x07}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
         ViewerMachine vm(documentFromLines({c.firstLine}), "Esc");

@@ -105,6 +105,7 @@ const std::vector<Document>& documents()
         {"plain start", plainStartDocument()},
         {"tilde-digit start", storedTextOf({"~1x keeps 07h", "second"})},
         {"two-tilde start", storedTextOf({"~~1F keeps 07h", "~4Ered"})},
+        {"digits but no tilde first", storedTextOf({"A1F keeps 07h", "~4Ered"})},
         {"long lines", longLinesDocument()},
         {"empty", "\x1A"},
         {"22 lines", numberedLines(22)},
@@ -178,8 +179,9 @@ TEST(DifferentialRun, SearchesBookmarksAndClampsAfterThem)
         {"bookmarks", "F1 F1 F1 F1 F1 F9 F10 Right F9 f \"b\xC3\xA9x\" Enter c c"},
         {"long lines", "F2 F2 F2 Right Left F4 F4 Down Up Right"},
         {"long lines", "Right*51 Down Up Left Down"},
-        // One-character entries are not searched, and a later Continue finds nothing.
-        {"markup", "f \"x\" Enter c f Enter c"},
+        // One-character entries are not searched, and a later Continue finds nothing, though the
+        // search would see "X" on the first page.
+        {"markup", "f \"X\" Enter c f Enter c"},
         // DOS's editing keys inside the entry.
         {"71 lines", "f \"lnie\" Backspace*3 \"ine 4\" Enter f \"zz\" Esc \"box\" Enter c"},
         // Ctrl-C in an entry ends the program, and so does the input running out there.
