@@ -3,13 +3,11 @@
 #include "commands/search.h"
 
 #include "commands/commands.h"
+#include "image/text_bytes.h"
 
 namespace selfview::commands {
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kTilde = '~';
-constexpr std::uint8_t kHash = '#';
 constexpr std::uint8_t kPromptEnd = 0x00;
 
 constexpr Address kSearchCount = layout::kSearchBuffer + layout::kLineInputCountOffset;

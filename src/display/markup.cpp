@@ -1,30 +1,16 @@
 // One stored line on one window row, with its inline markup: "~hh" sets the colour, "~~" shows a
 // tilde, "~#" and the byte after it are a hidden bookmark marker.
 #include "display/display.h"
+#include "image/text_bytes.h"
 
 namespace selfview::display {
 namespace {
-
-constexpr std::uint8_t kTilde = '~';
-constexpr std::uint8_t kHash = '#';
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
 
 // A segment without any CR or LF must not keep the line drawer or the skip going round the
 // segment for ever: no line can be longer than the segment itself.
 constexpr std::uint32_t kMaxStepsPerLine = layout::kSegmentBytes;
 
 bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
-
-// The same range test the DOS viewer makes: "0".."f", minus the gaps after "9" and after "F".
-bool isHexDigit(std::uint8_t byte)
-{
-    if (byte < '0' || byte > 'f')
-        return false;
-    if (byte > '9' && byte < 'A')
-        return false;
-    return !(byte > 'F' && byte < 'a');
-}
 
 // Letters lose 7 and keep their low four bits, so "A" and "a" both give 10.
 std::uint8_t digitValue(std::uint8_t digit)

@@ -7,15 +7,13 @@
 #include "image/image_file.h"
 #include "image/markup_reader.h"
 #include "image/report_format.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
 namespace {
 
 using report::decimal;
 using report::hexWord;
-
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
 
 bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 

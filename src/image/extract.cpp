@@ -2,13 +2,10 @@
 
 #include "image/cp437.h"
 #include "image/markup_reader.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
 namespace {
-
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 std::string storedText(const Segment& segment)
 {

@@ -7,6 +7,7 @@
 
 #include "image/image_layout.h"
 #include "image/report_format.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
 namespace {
@@ -14,13 +15,6 @@ namespace {
 using report::decimal;
 using report::hexByte;
 using report::hexWord;
-
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kCallNear = 0xE8;
-constexpr std::uint8_t kInt = 0xCD;
-constexpr std::uint8_t kProgramEndInterrupt = 0x20;
 
 // A broken table can be wrong at every entry; beyond this many we only count.
 constexpr int kTableProblemsListed = 8;
@@ -145,8 +139,9 @@ private:
     {
         const Segment& s = *segment_;
         const auto mainDisplacement = static_cast<std::uint16_t>(layout::kCodeZone - layout::kEntryEnd);
-        if (s.byte(layout::kEntryCall) != kCallNear || s.word(layout::kEntryCall + 1) != mainDisplacement ||
-            s.byte(layout::kEntryEnd) != kInt || s.byte(layout::kEntryEnd + 1) != kProgramEndInterrupt)
+        if (s.byte(layout::kEntryCall) != layout::kCallNearOpcode ||
+            s.word(layout::kEntryCall + 1) != mainDisplacement || s.byte(layout::kEntryEnd) != layout::kIntOpcode ||
+            s.byte(layout::kEntryEnd + 1) != layout::kProgramEndInterrupt)
             warn("the entry stub at 0100h is not a call to " + hexWord(layout::kCodeZone) +
                  " and INT 20h; the image would not run under DOS");
         if (s.byte(layout::kBannerEnd) != kCtrlZ)

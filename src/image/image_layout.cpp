@@ -4,16 +4,10 @@
 #include <string>
 
 #include "image/fixed_data.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
 namespace {
-
-constexpr std::uint8_t kCallNear = 0xE8;
-constexpr std::uint8_t kInt = 0xCD;
-constexpr std::uint8_t kProgramEndInterrupt = 0x20;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
 
 void copyInto(Segment& segment, Address address, std::span<const std::uint8_t> bytes)
 {
@@ -66,10 +60,10 @@ Result<void> layOutImage(Segment& segment, std::span<const std::uint8_t> storedT
                      std::to_string(layout::kStackTop)};
 
     const auto mainDisplacement = static_cast<std::uint16_t>(layout::kCodeZone - (layout::kEntryCall + 3));
-    segment.setByte(layout::kEntryCall, kCallNear);
+    segment.setByte(layout::kEntryCall, layout::kCallNearOpcode);
     segment.setWord(layout::kEntryCall + 1, mainDisplacement);
-    segment.setByte(layout::kEntryEnd, kInt);
-    segment.setByte(layout::kEntryEnd + 1, kProgramEndInterrupt);
+    segment.setByte(layout::kEntryEnd, layout::kIntOpcode);
+    segment.setByte(layout::kEntryEnd + 1, layout::kProgramEndInterrupt);
     copyInto(segment, layout::kBanner, fixed::kBanner);
     segment.setByte(layout::kBannerEnd, kCtrlZ);
     copyInto(segment, layout::kCodeZone, parts.codeZone);

@@ -25,6 +25,9 @@ constexpr Address loadAddress(std::uint32_t fileOffsetBytes)
 // Image zones, in load order.
 inline constexpr Address kEntryCall = 0x0100;  // E8h and a 16-bit displacement to the main routine
 inline constexpr Address kEntryEnd = 0x0103;   // INT 20h, reached when the main routine returns
+inline constexpr std::uint8_t kCallNearOpcode = 0xE8;
+inline constexpr std::uint8_t kIntOpcode = 0xCD;
+inline constexpr std::uint8_t kProgramEndInterrupt = 0x20;
 inline constexpr Address kBanner = 0x0105;
 inline constexpr std::uint16_t kBannerBytes = 311;
 inline constexpr Address kBannerEnd = 0x023C;  // the Ctrl-Z that ends a TYPE listing

@@ -7,6 +7,7 @@
 #include "image/image_layout.h"
 #include "image/markup_reader.h"
 #include "image/report_format.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
 namespace {
@@ -14,11 +15,6 @@ namespace {
 using report::decimal;
 using report::hexByte;
 using report::hexWord;
-
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 // The glyphs of CR and LF would become line ends inside a line.
 constexpr char32_t kCarriageReturnGlyph = U'\u266A';

@@ -7,14 +7,9 @@
 #include <optional>
 
 #include "image/layout.h"
+#include "image/text_bytes.h"
 
 namespace selfview {
-
-// The hexadecimal digit test of the colour escape: "0" to "9", "A" to "F", "a" to "f".
-constexpr bool isHexDigit(std::uint8_t byte)
-{
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
-}
 
 // Markup that draws, but not as it reads.
 enum class MarkupQuirk {

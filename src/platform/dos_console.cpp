@@ -1,16 +1,12 @@
 // DOS's console calls as the viewer relies on them: function 09h prints a "$" string, function 0Ah
 // reads a line with DOS's own editing keys. Both echo through BIOS teletype output only.
+#include "image/text_bytes.h"
 #include "platform/dos.h"
 
 namespace selfview::platform {
 namespace {
 
 constexpr std::uint8_t kDollar = '$';
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kExtendedKey = 0xE0;  // the second cursor block's keys on newer keyboards

@@ -1,12 +1,9 @@
 #include "platform/text_screen.h"
 
+#include "image/text_bytes.h"
+
 namespace selfview::platform {
 namespace {
-
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
 
 bool fits(Window window)
 {

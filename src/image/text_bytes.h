@@ -1,0 +1,24 @@
+// The bytes that mean something of their own in a document's text and on the DOS console, and
+// the digit test of the colour escape.
+#pragma once
+
+#include <cstdint>
+
+namespace selfview {
+
+inline constexpr std::uint8_t kBell = 0x07;
+inline constexpr std::uint8_t kBackspace = 0x08;
+inline constexpr std::uint8_t kTab = 0x09;
+inline constexpr std::uint8_t kLineFeed = 0x0A;
+inline constexpr std::uint8_t kCarriageReturn = 0x0D;
+inline constexpr std::uint8_t kCtrlZ = 0x1A;  // ends the text, and a TYPE listing of the banner
+inline constexpr std::uint8_t kTilde = '~';   // opens every escape of the markup
+inline constexpr std::uint8_t kHash = '#';    // "~#" and a digit: a bookmark marker
+
+// A hexadecimal digit of a colour escape: "0" to "9", "A" to "F", "a" to "f".
+constexpr bool isHexDigit(std::uint8_t byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
+}
+
+}  // namespace selfview
