@@ -8,6 +8,7 @@
 
 #include "image/fixed_data.h"
 #include "image/layout.h"
+#include "image/text_bytes.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
     equ(out, "LINE_COUNT", kLineCount);
     equ(out, "LINE_TABLE_ADDRESS", kLineTableAddress);
     equ(out, "TEXT", kText);
+    equ(out, "CR", kCarriageReturn);
+    equ(out, "LF", kLineFeed);
+    equ(out, "TILDE", kTilde);
+    equ(out, "HASH", kHash);
     equ(out, "SCREEN_COLUMNS", kScreenColumns);
     equ(out, "TITLE_SCREEN_ROW", kTitleScreenRow);
     equ(out, "WINDOW_FIRST_ROW", kWindowFirstRow);

@@ -40,11 +40,6 @@ cpu 8086
 
 %include "layout.inc"
 
-CR                      equ 0Dh
-LF                      equ 0Ah
-TILDE                   equ '~'
-HASH                    equ '#'
-
 ; BIOS and DOS: interrupt numbers and the functions (AH) used.
 VIDEO                   equ 10h
 SET_CURSOR              equ 02h
