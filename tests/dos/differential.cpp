@@ -12,6 +12,7 @@
 #include "app/viewer.h"
 #include "fixtures.h"
 #include "image/layout.h"
+#include "image/report_format.h"
 #include "platform/host_files.h"
 #include "platform/key_script.h"
 #include "platform/machine.h"
@@ -26,20 +27,6 @@ using platform::DosResult;
 
 constexpr std::string_view kPrintedPrefix = "printed-by-";
 constexpr std::uint32_t kComparedMemoryBytes = layout::kStackTop - layout::kStackReserveBytes - layout::kLoadAddress;
-
-std::string hex2(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
-    return text;
-}
-
-std::string hex4(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", value & 0xFFFF);
-    return text;
-}
 
 // A fresh folder under the system's temporary one, removed with everything in it.
 class TemporaryFolder {
@@ -67,7 +54,7 @@ private:
 std::string describe(const DosResult& result)
 {
     if (!result.ok())
-        return "error " + hex2(static_cast<unsigned>(result.error));
+        return "error " + report::hexByte(static_cast<std::uint8_t>(result.error));
     return std::to_string(result.value);
 }
 
@@ -87,7 +74,8 @@ public:
     }
     DosResult open(std::string_view name, std::uint8_t accessMode) override
     {
-        return record("open " + std::string(name) + " mode " + hex2(accessMode), files_.open(name, accessMode));
+        return record("open " + std::string(name) + " mode " + report::hexByte(accessMode),
+                      files_.open(name, accessMode));
     }
     DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override
     {
@@ -166,13 +154,13 @@ std::string keyText(const std::vector<platform::Key>& keys, std::size_t index)
 {
     if (index >= keys.size())
         return "after the last key (the input has ended)";
-    return "before key " + std::to_string(index + 1) + " (scan code " + hex2(keys[index].scanCode) + ", character " +
-           hex2(keys[index].character) + ")";
+    return "before key " + std::to_string(index + 1) + " (scan code " + report::hexByte(keys[index].scanCode) +
+           ", character " + report::hexByte(keys[index].character) + ")";
 }
 
 std::string cellText(const ViewSnapshot& snapshot, std::size_t cell)
 {
-    return hex2(snapshot.screen[2 * cell]) + "/" + hex2(snapshot.screen[2 * cell + 1]);
+    return report::hexByte(snapshot.screen[2 * cell]) + "/" + report::hexByte(snapshot.screen[2 * cell + 1]);
 }
 
 }  // namespace
@@ -276,7 +264,8 @@ std::optional<std::string> firstDifference(const EngineRun& host, const EngineRu
             return when + "columnOffset: host " + std::to_string(h.columnOffset) + ", DOS " +
                    std::to_string(d.columnOffset);
         if (h.currentAttribute != d.currentAttribute)
-            return when + "currentAttribute: host " + hex2(h.currentAttribute) + ", DOS " + hex2(d.currentAttribute);
+            return when + "currentAttribute: host " + report::hexByte(h.currentAttribute) + ", DOS " +
+                   report::hexByte(d.currentAttribute);
     }
     if (host.snapshots.size() != dos.snapshots.size())
         return "the host viewer asked for " + std::to_string(host.snapshots.size() - 1) + " keys, the DOS viewer for " +
@@ -297,9 +286,9 @@ std::optional<std::string> firstDifference(const EngineRun& host, const EngineRu
         std::mismatch(host.memoryAfter.begin(), host.memoryAfter.end(), dos.memoryAfter.begin(), dos.memoryAfter.end());
     if (hostByte != host.memoryAfter.end() || dosByte != dos.memoryAfter.end()) {
         const auto at = static_cast<unsigned>(layout::kLoadAddress + (hostByte - host.memoryAfter.begin()));
-        return "the segment differs after the run, first at " + hex4(at) + " (host " +
-               (hostByte != host.memoryAfter.end() ? hex2(*hostByte) : "none") + ", DOS " +
-               (dosByte != dos.memoryAfter.end() ? hex2(*dosByte) : "none") + ")";
+        return "the segment differs after the run, first at " + report::hexWord(at) + " (host " +
+               (hostByte != host.memoryAfter.end() ? report::hexByte(*hostByte) : "none") + ", DOS " +
+               (dosByte != dos.memoryAfter.end() ? report::hexByte(*dosByte) : "none") + ")";
     }
     return std::nullopt;
 }

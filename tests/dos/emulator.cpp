@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "image/layout.h"
+#include "image/report_format.h"
 
 namespace selfview::testing {
 namespace {
@@ -23,20 +24,6 @@ constexpr std::uint32_t kStartFlags = 0x0202;
 constexpr std::uint16_t kLostAx = 0xA5A5;
 // Stack writes are watched from here up; the viewer's data never reaches this far.
 constexpr Address kStackWatchStart = 0xFF00;
-
-std::string hex4(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
-}
-
-std::string hex2(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
 
 bool inViewerCode(std::uint64_t ip)
 {
@@ -100,7 +87,7 @@ struct Emulator::State {
         }};
         std::string text;
         for (const auto& [name, id] : kRegisters)
-            text += std::string(text.empty() ? "" : " ") + name + "=" + hex4(reg(id));
+            text += std::string(text.empty() ? "" : " ") + name + "=" + report::hexWord(reg(id));
         return text;
     }
 
@@ -138,7 +125,7 @@ void Emulator::State::video()
     switch (function) {
     case 0x02:
         if (page != 0)
-            return fail("INT 10h 02h on display page " + hex2(page) + "; the viewer uses page 0 only");
+            return fail("INT 10h 02h on display page " + report::hexByte(page) + "; the viewer uses page 0 only");
         screen.setCursor(high(UC_X86_REG_DX), low(UC_X86_REG_DX));
         break;
     case 0x06:
@@ -152,16 +139,16 @@ void Emulator::State::video()
     }
     case 0x09:
         if (page != 0 || reg(UC_X86_REG_CX) != 1)
-            return fail("INT 10h 09h with page " + hex2(page) + " and CX=" + hex4(reg(UC_X86_REG_CX)) +
-                        "; the viewer writes one cell on page 0");
+            return fail("INT 10h 09h with page " + report::hexByte(page) +
+                        " and CX=" + report::hexWord(reg(UC_X86_REG_CX)) + "; the viewer writes one cell on page 0");
         screen.writeCell(low(UC_X86_REG_AX), low(UC_X86_REG_BX));
         break;
     case 0x0E:
         if (page != 0)
-            return fail("INT 10h 0Eh on display page " + hex2(page) + "; the viewer uses page 0 only");
+            return fail("INT 10h 0Eh on display page " + report::hexByte(page) + "; the viewer uses page 0 only");
         screen.teletype(low(UC_X86_REG_AX));
         break;
-    default: return fail("INT 10h function " + hex2(function) + "h is not one the viewer may call");
+    default: return fail("INT 10h function " + report::hexByte(function) + " is not one the viewer may call");
     }
     setReg(UC_X86_REG_AX, kLostAx);
 }
@@ -170,7 +157,7 @@ void Emulator::State::keyboard()
 {
     const std::uint8_t function = high(UC_X86_REG_AX);
     if (function != 0x00)
-        return fail("INT 16h function " + hex2(function) + "h is not one the viewer may call");
+        return fail("INT 16h function " + report::hexByte(function) + " is not one the viewer may call");
     // A script that has run out leaves the reader nothing to press but Esc.
     const platform::Key key = machine.keyboard.readKey().value_or(platform::Key{0x01, 0x1B});
     setReg(UC_X86_REG_AX, static_cast<std::uint16_t>(key.scanCode << 8 | key.character));
@@ -197,13 +184,13 @@ void Emulator::State::dos()
         return;
     case 0x3C:
         if (cx != 0)
-            return fail("INT 21h 3Ch with attributes CX=" + hex4(cx) + "; the viewer creates normal files");
+            return fail("INT 21h 3Ch with attributes CX=" + report::hexWord(cx) + "; the viewer creates normal files");
         return answer(files.create(nameAtDx()));
     case 0x3D: return answer(files.open(nameAtDx(), low(UC_X86_REG_AX)));
     case 0x3E: return answer(files.close(bx));
     case 0x40: return answer(files.write(bx, std::as_const(segment).bytesAt(dx, cx)));
     case 0x41: return answer(files.remove(nameAtDx()));
-    default: return fail("INT 21h function " + hex2(function) + "h is not one the viewer may call");
+    default: return fail("INT 21h function " + report::hexByte(function) + " is not one the viewer may call");
     }
 }
 
@@ -217,7 +204,7 @@ void onInterrupt(uc_engine*, std::uint32_t number, void* user)
     case 0x16: return state.keyboard();
     case 0x20: return state.end();
     case 0x21: return state.dos();
-    default: return state.fail("INT " + hex2(number) + "h is not a service the viewer may call");
+    default: return state.fail("INT " + report::hexByte(number) + " is not a service the viewer may call");
     }
 }
 
@@ -228,22 +215,22 @@ void onInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* user)
         return state.fail("the viewer ran past its budget of " + std::to_string(state.budget) +
                           " instructions without ending: a loop that never waits for a key");
     if (address < kBase || !inViewerCode(address - kBase))
-        return state.fail("execution left the viewer's code (0100h-0104h and " + hex4(layout::kCodeZone) + "h-" +
-                          hex4(layout::kCodeZone + layout::kCodeZoneBytes - 1) + "h) at linear address " +
-                          std::to_string(address));
+        return state.fail("execution left the viewer's code (0100h-0104h and " + report::hexWord(layout::kCodeZone) +
+                          "-" + report::hexWord(layout::kCodeZone + layout::kCodeZoneBytes - 1) +
+                          ") at linear address " + std::to_string(address));
 }
 
 // The viewer reaches the hardware only through BIOS and DOS; a port access is a fault.
 std::uint32_t onPortIn(uc_engine*, std::uint32_t port, int, void* user)
 {
-    static_cast<Emulator::State*>(user)->fail("IN from port " + hex4(port) + "h: the viewer uses no ports");
+    static_cast<Emulator::State*>(user)->fail("IN from port " + report::hexWord(port) + ": the viewer uses no ports");
     return 0xFF;
 }
 
 void onPortOut(uc_engine*, std::uint32_t port, int, std::uint32_t value, void* user)
 {
-    static_cast<Emulator::State*>(user)->fail("OUT to port " + hex4(port) + "h (value " + hex4(value) +
-                                              "h): the viewer uses no ports");
+    static_cast<Emulator::State*>(user)->fail("OUT to port " + report::hexWord(port) + " (value " +
+                                              report::hexWord(value) + "): the viewer uses no ports");
 }
 
 void onStackWrite(uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* user)
