@@ -20,16 +20,23 @@ struct Outcome {
     std::string err;
 };
 
+// Parses as main does; `arguments` start with the program's name.
+std::variant<app::CommandLine, int> parse(const std::vector<std::string>& arguments, std::ostream& out,
+                                          std::ostream& err)
+{
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    return app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
 // Parses and runs as main does, short of viewing.
 Outcome run(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "selfview");
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    const auto parsed = parse(arguments, out, err);
     Outcome outcome;
     if (const int* status = std::get_if<int>(&parsed))
         outcome.status = *status;
@@ -123,12 +130,9 @@ TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
 {
     const std::vector<std::string> arguments = {"selfview", "make",       "a.txt", "-o",     "b.exe", "--title",
                                                 "HELLO",    "--encoding", "cp437", "--tabs", "4"};
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    const auto parsed = parse(arguments, out, err);
     ASSERT_TRUE(std::holds_alternative<app::CommandLine>(parsed)) << err.str();
     const auto& make = std::get<app::CommandLine>(parsed);
     EXPECT_EQ(make.verb, app::Verb::Make);
@@ -138,8 +142,7 @@ TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
     EXPECT_EQ(make.encoding, "cp437");
     EXPECT_EQ(make.tabStop, 4);
 
-    const char* view[] = {"selfview", "doc.exe"};
-    const auto viewed = app::parseCommandLine(2, view, out, err);
+    const auto viewed = parse({"selfview", "doc.exe"}, out, err);
     ASSERT_TRUE(std::holds_alternative<app::CommandLine>(viewed));
     EXPECT_EQ(std::get<app::CommandLine>(viewed).verb, app::Verb::View);
     EXPECT_EQ(std::get<app::CommandLine>(viewed).image, "doc.exe");

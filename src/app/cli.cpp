@@ -196,6 +196,14 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
     return kExitSuccess;
 }
 
+// text, info and shot each take one image, named the same way.
+void addImageArgument(CLI::App& subcommand, CommandLine& commandLine)
+{
+    subcommand.add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
+        ->type_name("")
+        ->required();
+}
+
 }  // namespace
 
 std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -229,9 +237,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->check(CLI::Range(0, kMaxTabStop).description(""));
 
     auto* text = app.add_subcommand("text", "write the stored text of an image");
-    text->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
-        ->type_name("")
-        ->required();
+    addImageArgument(*text, commandLine);
     text->add_option("--format", commandLine.format,
                      "stored (the default): the bytes, as the T key writes them; source: UTF-8 with the\n"
                      "markup, for make; plain: UTF-8 as the viewer shows it")
@@ -241,14 +247,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("FILE");
 
     auto* info = app.add_subcommand("info", "check an image and describe it");
-    info->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
-        ->type_name("")
-        ->required();
+    addImageArgument(*info, commandLine);
 
     auto* shot = app.add_subcommand("shot", "the screen after a key script");
-    shot->add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
-        ->type_name("")
-        ->required();
+    addImageArgument(*shot, commandLine);
     shot->add_option("--keys", commandLine.keys,
                      "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2 Alt+1\";\n"
                      "when they run out, the screen is taken")
