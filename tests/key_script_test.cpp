@@ -33,11 +33,27 @@ TEST(KeyScript, ParsesNamesLettersChordsTextAndRepeats)
 
 TEST(KeyScript, RefusesWhatItCannotType)
 {
-    for (const char* script : {"Hyper", "Down*0", "Down*x", "\"open", "Ctrl+F1x", "\"\xE2\x82\xAC\""}) {
+    // The last two: a character with no code page 437 form, and "/" written as an overlong pair.
+    for (const char* script : {"Hyper", "Down*0", "Down*x", "\"open", "Ctrl+F1x", "\"\xE2\x82\xAC\"", "\"\xC0\xAF\""}) {
         SCOPED_TRACE(script);
         auto keys = parseKeyScript(script);
         ASSERT_FALSE(keys.ok());
         EXPECT_NE(keys.error().message.find("key script, at character"), std::string::npos);
+    }
+}
+
+TEST(KeyScript, RefusesMoreThanAMillionKeys)
+{
+    std::string script;
+    for (int k = 0; k < 10; ++k)
+        script += "Down*100000 ";
+    ASSERT_TRUE(parseKeyScript(script).ok());
+    // The error names the key that would be one too many.
+    for (const auto& [tooLong, at] : {std::pair{script + "Up", "121"}, std::pair{script + "\"x\"", "122"}}) {
+        auto keys = parseKeyScript(tooLong);
+        ASSERT_FALSE(keys.ok());
+        EXPECT_EQ(keys.error().message, std::string("key script, at character ") + at +
+                                            ": the script holds more than 1000000 keys; split it into shorter runs");
     }
 }
 

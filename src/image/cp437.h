@@ -1,9 +1,13 @@
-// Code page 437: the glyph the PC shows for each byte, and the byte for each glyph.
+// Code page 437: the glyph the PC shows for each byte, and the byte for each glyph; and UTF-8,
+// the one encoding of characters outside the image, both ways.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace selfview::cp437 {
 
@@ -19,5 +23,18 @@ std::optional<std::uint8_t> byteOf(char32_t character);
 inline constexpr char32_t kNulSymbol = U'\u2400';
 
 void appendUtf8(std::string& out, char32_t character);
+
+struct DecodedCharacter {
+    char32_t character = 0;
+    std::size_t length = 1;  // bytes of UTF-8 it took
+};
+
+// The UTF-8 character that starts at `at`, or nothing for a sequence that is malformed, cut short,
+// overlong (C0h AFh is no "/"), a surrogate or past U+10FFFF.
+std::optional<DecodedCharacter> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t at);
+inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text, std::size_t at)
+{
+    return decodeUtf8(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), at);
+}
 
 }  // namespace selfview::cp437

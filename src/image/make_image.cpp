@@ -1,7 +1,6 @@
 #include "image/make_image.h"
 
 #include <memory>
-#include <optional>
 
 #include "image/cp437.h"
 #include "image/image_layout.h"
@@ -35,41 +34,6 @@ std::string quoted(char32_t character)
     std::string text = "'";
     cp437::appendUtf8(text, character);
     return text + "' (" + codePoint(character) + ")";
-}
-
-struct Decoded {
-    char32_t character = 0;
-    std::size_t length = 1;
-};
-
-// One UTF-8 character, or nothing for a malformed, overlong or surrogate sequence.
-std::optional<Decoded> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    const std::uint8_t lead = bytes[at];
-    if (lead < 0x80)
-        return Decoded{lead, 1};
-    std::size_t length = 0;
-    char32_t character = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, character = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, character = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, character = lead & 0x07, smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (at + length > bytes.size())
-        return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((bytes[at + k] & 0xC0) != 0x80)
-            return std::nullopt;
-        character = character << 6 | (bytes[at + k] & 0x3F);
-    }
-    if (character < smallest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
-        return std::nullopt;
-    return Decoded{character, length};
 }
 
 class Converter {
@@ -116,7 +80,7 @@ public:
                 ++column_;
                 continue;
             }
-            const auto decoded = decodeUtf8(input, at);
+            const auto decoded = cp437::decodeUtf8(input, at);
             if (!decoded)
                 return failure("byte " + hexByte(byte) +
                                " is not UTF-8; save the text as UTF-8 or make it with --encoding cp437");
@@ -220,7 +184,7 @@ Result<std::string> titlePhraseBytes(const std::string& phrase)
     std::string out;
     std::size_t character = 1;
     for (std::size_t at = 0; at < bytes.size(); ++character) {
-        const auto decoded = decodeUtf8(bytes, at);
+        const auto decoded = cp437::decodeUtf8(bytes, at);
         if (!decoded)
             return Error{"--title: byte " + hexByte(bytes[at]) + " at character " + std::to_string(character) +
                          " is not UTF-8"};

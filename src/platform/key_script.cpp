@@ -14,28 +14,22 @@ Error scriptError(std::size_t position, std::string_view what)
     return Error{"key script, at character " + std::to_string(position + 1) + ": " + std::string(what)};
 }
 
+Error tooManyKeys(std::size_t position)
+{
+    return scriptError(position, "the script holds more than " + std::to_string(kMaxScriptKeys) +
+                                     " keys; split it into shorter runs");
+}
+
 // One character of a quoted string, UTF-8 decoded, as the byte the PC would receive.
 Result<std::uint8_t> nextTypedByte(std::string_view script, std::size_t& position)
 {
-    const auto lead = static_cast<unsigned char>(script[position]);
-    if (lead < 0x80) {
-        ++position;
-        return static_cast<std::uint8_t>(lead);
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || position + length > script.size())
+    const auto decoded = cp437::decodeUtf8(script, position);
+    if (!decoded)
         return scriptError(position, "text is not valid UTF-8");
-    char32_t character = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto follow = static_cast<unsigned char>(script[position + i]);
-        if ((follow & 0xC0) != 0x80)
-            return scriptError(position, "text is not valid UTF-8");
-        character = character << 6 | (follow & 0x3F);
-    }
-    const auto byte = cp437::byteOf(character);
+    const auto byte = cp437::byteOf(decoded->character);
     if (!byte)
         return scriptError(position, "a character in the text has no code page 437 form");
-    position += length;
+    position += decoded->length;
     return *byte;
 }
 
@@ -48,6 +42,8 @@ Result<void> parseQuoted(std::string_view script, std::size_t& position, std::ve
             if (script[position] != '"' && script[position] != '\\')
                 return scriptError(position - 1, "only \\\" and \\\\ may follow a backslash");
         }
+        if (keys.size() == kMaxScriptKeys)
+            return tooManyKeys(position);
         auto byte = nextTypedByte(script, position);
         if (!byte)
             return byte.error();
@@ -110,6 +106,8 @@ Result<std::vector<Key>> parseKeyScript(std::string_view script)
         auto key = parseKeyToken(token, start);
         if (!key)
             return key.error();
+        if (keys.size() + static_cast<std::size_t>(repeat) > kMaxScriptKeys)
+            return tooManyKeys(start);
         keys.insert(keys.end(), static_cast<std::size_t>(repeat), *key);
     }
     return keys;

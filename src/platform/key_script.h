@@ -16,6 +16,9 @@
 
 namespace selfview::platform {
 
+// A script may hold this many keys at the most, repeats and quoted characters counted one by one.
+inline constexpr std::size_t kMaxScriptKeys = 1'000'000;
+
 Result<std::vector<Key>> parseKeyScript(std::string_view script);
 
 // Hands out a script's keys one at a time; when they run out, the input has ended.
