@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/tools.h"
 #include "commands_machine.h"
 
 namespace selfview {
@@ -242,23 +243,6 @@ TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
         const auto screen = testing::fileText(folder / "titled.txt");
         EXPECT_EQ(screen.substr(0, screen.find('\n') + 1), c.firstRow);
     }
-}
-
-TEST_F(CommandLineTest, OutputReplacesAFileWholeAndLeavesNothingElse)
-{
-    testing::writeFileText(folder / "out.txt", std::string(10000, 'x'));
-    ASSERT_TRUE(app::writeOutput(path("out.txt"), std::string_view("short")).ok());
-    EXPECT_EQ(testing::fileText(folder / "out.txt"), "short");
-
-    const auto failed = app::writeOutput(path("gone/out.txt"), std::string_view("x"));
-    ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().message.find("gone/out.txt: cannot write: there is no folder " + path("gone")),
-              std::string::npos)
-        << failed.error().message;
-
-    auto entries = folder.entries();
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"doc.exe", "doc.txt", "junk.exe", "out.txt"}));
 }
 
 }  // namespace

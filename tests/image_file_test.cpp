@@ -223,20 +223,5 @@ TEST(LoadImage, AdvisesCopyingAgainWhenTheFileIsShorterThanItsHeaderSays)
         << loaded.error().message;
 }
 
-TEST(ReadFileBytes, ReadsAWholeFileAndNamesAMissingOne)
-{
-    const auto path = std::filesystem::temp_directory_path() / "selfview_read_file_test.bin";
-    const std::string bytes("a\0b\x1A\xFF", 5);
-    std::ofstream(path, std::ios::binary) << bytes;
-    auto read = readFileBytes(path.string());
-    ASSERT_TRUE(read.ok());
-    EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
-    std::filesystem::remove(path);
-
-    auto missing = readFileBytes(path.string());
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message.rfind(path.string() + ": cannot open: ", 0), 0u);
-}
-
 }  // namespace
 }  // namespace selfview

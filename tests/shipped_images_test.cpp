@@ -6,13 +6,14 @@
 
 #include "image/image_file.h"
 #include "image/layout.h"
+#include "platform/whole_files.h"
 
 namespace selfview {
 namespace {
 
 std::vector<std::uint8_t> shippedImage(const char* path)
 {
-    auto bytes = readFileBytes(path);
+    auto bytes = platform::readFileBytes(path);
     EXPECT_TRUE(bytes.ok()) << (bytes.ok() ? "" : bytes.error().message);
     return bytes.ok() ? *bytes : std::vector<std::uint8_t>{};
 }

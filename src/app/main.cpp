@@ -7,6 +7,7 @@
 #include "app/cli.h"
 #include "app/embedded.h"
 #include "app/shot.h"
+#include "app/tools.h"
 #include "app/viewer.h"
 #include "platform/host_files.h"
 #include "platform/terminal/terminal.h"

@@ -84,16 +84,6 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
     }
 }
 
-void appendHtmlGlyph(std::string& out, std::uint8_t byte)
-{
-    switch (byte) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    default: appendGlyph(out, byte);
-    }
-}
-
 std::string renderHtml(const TextScreen& screen, std::string_view title)
 {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
@@ -118,8 +108,10 @@ std::string renderHtml(const TextScreen& screen, std::string_view title)
             const auto parts = platform::colours::split(attribute);
             out += "<span class=\"f" + std::to_string(parts.foreground) + " b" + std::to_string(parts.background) +
                    (parts.blink ? " blink" : "") + "\">";
+            std::string glyphs;
             for (; column < TextScreen::kColumns && screen.cell(row, column).attribute == attribute; ++column)
-                appendHtmlGlyph(out, screen.cell(row, column).character);
+                appendGlyph(glyphs, screen.cell(row, column).character);
+            appendHtmlEscaped(out, glyphs);
             out += "</span>";
         }
         out += '\n';

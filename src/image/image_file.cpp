@@ -1,9 +1,6 @@
 #include "image/image_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "image/image_layout.h"
 #include "image/report_format.h"
@@ -340,27 +337,6 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
     }
     LoadedImage loaded{segmentFromFile(fileBytes), fileBytes.size(), std::move(problems)};
     return loaded;
-}
-
-Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path)
-{
-    const bool standardInput = path == "-";
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    const std::string shownName = standardInput ? "standard input" : path;
-    if (file == nullptr)
-        return Error{shownName + ": cannot open: " + std::strerror(errno)};
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    if (!standardInput)
-        std::fclose(file);
-    if (failed)
-        return Error{shownName + ": cannot read: " + std::strerror(readError)};
-    return bytes;
 }
 
 }  // namespace selfview

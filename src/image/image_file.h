@@ -32,9 +32,6 @@ inline constexpr std::size_t kMaxImageFileBytes = layout::kMzHeaderBytes + layou
 // The image in a segment, or one line: "FILE: what (field, values); what to do".
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName);
 
-// The whole file; "-" reads standard input.
-Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
-
 // Every problem found, fatal ones first in the order they were met; empty for a sound image.
 std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes);
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/whole_files.h"
+
 extern char** environ;
 
 namespace selfview::platform {
@@ -33,22 +35,6 @@ bool sameDeviceName(std::string_view typed, std::string_view device)
             return false;
     }
     return true;
-}
-
-// Writes all of `bytes`, or stops at the first error; gives the count written and the error.
-std::pair<std::size_t, int> writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return {written, errno};
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return {written, 0};
 }
 
 DosResult failure(DosError error) { return DosResult{0, error}; }
@@ -250,7 +236,7 @@ DosResult HostFiles::print(const std::vector<std::string>& command, const std::v
     const int job = ::memfd_create("selfview-print", MFD_CLOEXEC);
     if (job < 0)
         return failure(DosError::GeneralFailure);
-    if (writeAll(job, bytes).second != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
+    if (writeAll(job, bytes).error != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
         ::close(job);
         return failure(DosError::GeneralFailure);
     }

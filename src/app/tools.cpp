@@ -1,0 +1,195 @@
+#include "app/tools.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/embedded.h"
+#include "app/shot.h"
+#include "image/describe.h"
+#include "image/extract.h"
+#include "image/make_image.h"
+#include "platform/host_files.h"
+#include "platform/key_script.h"
+#include "platform/whole_files.h"
+
+namespace selfview::app {
+namespace {
+
+using platform::readFileBytes;
+using platform::shownName;
+using platform::writeOutput;
+
+bool isTerminal(const std::string& output) { return output == "-" && isatty(STDOUT_FILENO) != 0; }
+
+// An image is binary: typed at a terminal it can only be a mistake, and waiting for it would
+// look like a hang.
+Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
+{
+    if (path == "-" && isatty(STDIN_FILENO) != 0)
+        return Error{std::string(platform::kStandardInputName) +
+                     ": it is the terminal, not an image; redirect one into it (- < IMAGE) or name the file"};
+    return readFileBytes(path);
+}
+
+Error binaryToTerminal(std::string_view what)
+{
+    return Error{"refusing to write " + std::string(what) + " to a terminal; use -o FILE or a pipe"};
+}
+
+// Writing over the file being read would succeed and lose it: "make notes.txt -o notes.txt".
+bool overwritesInput(const std::string& input, const std::string& output)
+{
+    if (input == "-" || output == "-")
+        return false;
+    std::error_code ignored;
+    return std::filesystem::equivalent(input, output, ignored);
+}
+
+Error overwriteRefused(const std::string& output, std::string_view what)
+{
+    return Error{output + ": -o names the file being read; write " + std::string(what) + " to another file"};
+}
+
+int runMake(const CommandLine& commandLine, std::ostream& err)
+{
+    if (isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal("an image"), err);
+    if (overwritesInput(commandLine.source, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
+    const auto source = readFileBytes(commandLine.source);
+    if (!source)
+        return reportFailure(source.error(), err);
+    MakeOptions options;
+    options.title = commandLine.title;
+    options.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
+    options.tabStop = commandLine.tabStop;
+    options.sourceName = shownName(commandLine.source);
+    const auto made = makeImage(*source, options, embedded::viewerCode());
+    if (!made)
+        return reportFailure(made.error(), err);
+    for (const auto& warning : made->warnings)
+        err << kProgram << ": warning: " << warning << '\n';
+    if (const auto written = writeOutput(commandLine.output, made->fileBytes); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
+int runInfo(const CommandLine& commandLine, std::ostream& err)
+{
+    const auto bytes = readImageBytes(commandLine.image);
+    if (!bytes)
+        return reportFailure(bytes.error(), err);
+    if (const auto written = writeOutput("-", describeImage(*bytes, shownName(commandLine.image))); !written)
+        return reportFailure(written.error(), err);
+    return hasFatalProblem(checkImage(*bytes)) ? kExitFailure : kExitSuccess;
+}
+
+int runText(const CommandLine& commandLine, std::ostream& err)
+{
+    const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the text"), err);
+    const auto bytes = readImageBytes(commandLine.image);
+    if (!bytes)
+        return reportFailure(bytes.error(), err);
+    const auto image = loadImage(*bytes, shownName(commandLine.image));
+    if (!image)
+        return reportFailure(image.error(), err);
+    // The stored bytes carry control codes and CR LF line ends that a terminal would act on
+    // rather than show; the other two formats are UTF-8 text made for reading.
+    if (format == "stored" && isTerminal(commandLine.output))
+        return reportFailure(Error{"refusing to write the stored text (code page 437 bytes, CR LF) to a terminal; "
+                                   "pipe it, use -o FILE, or read it with --format source or plain"},
+                             err);
+    const auto textFormat = format == "stored"  ? TextFormat::Stored
+                            : format == "plain" ? TextFormat::Plain
+                                                : TextFormat::Source;
+    if (const auto written = writeOutput(commandLine.output, extractText(*image->segment, textFormat)); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
+int runShot(const CommandLine& commandLine, std::ostream& err)
+{
+    const auto format = shotFormatNamed(commandLine.format.empty() ? "txt" : commandLine.format);
+    if (!format)
+        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw)"},
+                             err);
+    if (*format == ShotFormat::Raw && isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal("a raw screen"), err);
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
+    auto keys = platform::parseKeyScript(commandLine.keys);
+    if (!keys) {
+        err << kProgram << " shot: --keys: " << keys.error().message << '\n';
+        return kExitUsage;
+    }
+    auto image = loadImageToView(commandLine, {}, err);
+    if (!image)
+        return reportFailure(image.error(), err);
+    // The write command may really write: names are taken relative to the current folder, as
+    // DOS takes them relative to the current directory.
+    platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
+    const auto screen = takeShot(*image->segment, std::move(*keys), files);
+    const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
+    if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title)); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int runTool(const CommandLine& commandLine, std::ostream& err)
+{
+    switch (commandLine.verb) {
+    case Verb::Text: return runText(commandLine, err);
+    case Verb::Shot: return runShot(commandLine, err);
+    case Verb::Make: return runMake(commandLine, err);
+    case Verb::Info: return runInfo(commandLine, err);
+    case Verb::View: break;
+    }
+    // Viewing needs a terminal, which main picks; it never comes here.
+    return reportFailure(Error{"nothing to run"}, err);
+}
+
+Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
+                                    std::ostream& err)
+{
+    if (commandLine.image.empty()) {
+        if (builtInManual.empty())
+            return Error{"this build carries no manual; name an image to view: selfview IMAGE"};
+        return loadImage(builtInManual, "the built-in manual");
+    }
+    const auto bytes = readImageBytes(commandLine.image);
+    if (!bytes) {
+        // A bare word that names no file was most likely meant as a command.
+        const bool bareWord = commandLine.image != "-" && commandLine.image.find_first_of("./") == std::string::npos;
+        std::error_code ignored;
+        if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
+            return Error{bytes.error().message + "; the commands are make, text, info and shot"};
+        return bytes.error();
+    }
+    auto image = loadImage(*bytes, shownName(commandLine.image));
+    if (image) {
+        for (const auto& warning : image->warnings)
+            err << kProgram << ": " << shownName(commandLine.image) << ": warning: " << warning.message << '\n';
+    }
+    return image;
+}
+
+int writePlainText(const LoadedImage& image, std::ostream& err)
+{
+    if (const auto written = writeOutput("-", extractText(*image.segment, TextFormat::Plain)); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
+int reportFailure(const Error& error, std::ostream& err)
+{
+    err << kProgram << ": " << error.message << '\n';
+    return kExitFailure;
+}
+
+}  // namespace selfview::app

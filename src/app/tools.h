@@ -1,0 +1,54 @@
+// The tools that need no terminal (make, text, info, shot) and the loading of the image to view:
+// each takes what the reader asked for on the command line and gives an exit status, with every
+// failure told in one line on standard error. Parsing the command line is cli.h's job.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "image/fixed_data.h"
+#include "image/image_file.h"
+#include "image/result.h"
+
+namespace selfview::app {
+
+enum class Verb { View, Make, Text, Info, Shot };
+
+struct CommandLine {
+    Verb verb = Verb::View;
+    std::string image;   // View, Text, Info, Shot; empty for the built-in manual
+    std::string source;  // Make: the text file
+    std::string output = "-";
+    std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
+    std::string encoding = "utf8";
+    int tabStop = 8;
+    std::string format;  // Text: stored|source|plain; Shot: txt|ansi|html|raw
+    std::string keys;    // Shot
+};
+
+// Exit statuses: success, a failure, a usage error.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// The program's name, as it starts every message.
+inline constexpr const char* kProgram = "selfview";
+
+// Runs make, text, info or shot; the exit status.
+int runTool(const CommandLine& commandLine, std::ostream& err);
+
+// The image to view: the named file ("-" for standard input) or, without a name, the built-in
+// manual (empty in the build stage that makes it). Warnings about the file go to `err`.
+Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
+                                    std::ostream& err);
+
+// Where viewing is no use, because standard output is a file or a pipe: the document's text as
+// the viewer would show it, whole lines, as a pager would pass it on.
+int writePlainText(const LoadedImage& image, std::ostream& err);
+
+// One line on `err`, "selfview: " and the message; the failure status.
+int reportFailure(const Error& error, std::ostream& err);
+
+}  // namespace selfview::app
