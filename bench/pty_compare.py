@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""selfview and less -R side by side in one 80x25 pseudo-terminal.
+
+Both read the same generated coloured document (about 50 KB): selfview as a document image,
+less as the same text with ANSI colours. Runs alternate between the two programs; each run
+starts the program, waits for its first frame, sends PgDn and Down a few times, then quits
+(Esc for selfview, q for less). Prints medians and the ratio selfview / less.
+
+    bench/pty_compare.py build/selfview [--runs 10] [--term xterm-256color]
+
+A figure is "the time until the output went quiet": the last byte that arrived before the
+terminal had been silent for --quiet-ms. Timings belong on a quiet machine; byte counts are exact.
+"""
+
+import argparse
+import os
+import pty
+import select
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import fcntl
+import time
+
+PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+BOX = "\u2554\u2550\u2557\u2551\u255a\u255d"
+
+
+def document_lines(target_bytes):
+    """Lines of (attribute, text) pairs: coloured words, box rows and plain paragraphs."""
+    words = "selfview shows the stored text of a document image exactly as DOS does".split()
+    lines = []
+    size = 0
+    number = 0
+    while size < target_bytes:
+        number += 1
+        if number % 10 == 0:
+            pieces = [(0x1E, BOX[0] + BOX[1] * 60 + BOX[2])]
+        elif number % 10 == 9:
+            pieces = [(0x1E, BOX[4] + BOX[1] * 60 + BOX[5])]
+        else:
+            pieces = []
+            for k in range(8):
+                attribute = [0x07, 0x0F, 0x0A, 0x0C, 0x1F, 0x4E, 0x03, 0x70][(number + k) % 8]
+                pieces.append((attribute, words[(number * 3 + k) % len(words)] + " "))
+            pieces.append((0x07, "line %d" % number))
+        lines.append(pieces)
+        size += sum(len(text) + 3 for _, text in pieces) + 2
+    return lines
+
+
+def markup_text(lines):
+    out = []
+    for pieces in lines:
+        out.append("".join("~%02X%s" % (attribute, text) for attribute, text in pieces))
+    return "\n".join(out) + "\n"
+
+
+def sgr(attribute):
+    foreground = attribute & 0x0F
+    background = attribute >> 4 & 7
+    code = (90 if foreground & 8 else 30) + PC_TO_ANSI[foreground & 7]
+    return "\x1b[0;%d;%dm" % (code, 40 + PC_TO_ANSI[background])
+
+
+def ansi_text(lines):
+    out = []
+    for pieces in lines:
+        out.append("".join(sgr(attribute) + text for attribute, text in pieces) + "\x1b[0m")
+    return "\n".join(out) + "\n"
+
+
+class PtyRun:
+    """One program in a fresh 80x25 pseudo-terminal."""
+
+    def __init__(self, argv, term, quiet_ms):
+        self.quiet = quiet_ms / 1000.0
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = term
+            os.environ["LANG"] = "C.UTF-8"
+            os.environ["LESS"] = ""
+            os.environ.pop("LESSOPEN", None)
+            os.execvp(argv[0], argv)
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.started = time.perf_counter()
+
+    def settle(self, since):
+        """Reads until the output has been quiet; bytes read and the time of the last one."""
+        count = 0
+        last = since
+        while True:
+            ready, _, _ = select.select([self.master], [], [], self.quiet)
+            if not ready:
+                return count, last - since
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return count, last - since
+            if not data:
+                return count, last - since
+            count += len(data)
+            last = time.perf_counter()
+
+    def key(self, sequence):
+        sent = time.perf_counter()
+        os.write(self.master, sequence)
+        return self.settle(sent)
+
+    def finish(self, sequence):
+        """Sends the quit key; bytes until the program ended, time to its exit, cpu seconds."""
+        sent = time.perf_counter()
+        os.write(self.master, sequence)
+        count = 0
+        while True:
+            ready, _, _ = select.select([self.master], [], [], 2.0)
+            if not ready:
+                break
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            count += len(data)
+        _, status, usage = os.wait4(self.pid, 0)
+        ended = time.perf_counter()
+        os.close(self.master)
+        return count, ended - sent, usage.ru_utime + usage.ru_stime
+
+
+def one_run(argv, quit_key, term, quiet_ms, pages, downs):
+    run = PtyRun(argv, term, quiet_ms)
+    figures = {}
+    figures["start_bytes"], figures["start_s"] = run.settle(run.started)
+    page = [run.key(b"\x1b[6~") for _ in range(pages)]
+    down = [run.key(b"\x1b[B") for _ in range(downs)]
+    figures["pgdn_bytes"] = statistics.median(b for b, _ in page)
+    figures["pgdn_s"] = statistics.median(t for _, t in page)
+    figures["down_bytes"] = statistics.median(b for b, _ in down)
+    figures["down_s"] = statistics.median(t for _, t in down)
+    figures["quit_bytes"], figures["quit_s"], figures["cpu_s"] = run.finish(quit_key)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("selfview")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--term", default="xterm-256color")
+    parser.add_argument("--quiet-ms", type=float, default=150)
+    parser.add_argument("--pages", type=int, default=5)
+    parser.add_argument("--downs", type=int, default=10)
+    parser.add_argument("--less-quit", default="q", help="q (default) or Esc-like keys for less")
+    options = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="selfview-pty-")
+    lines = document_lines(50_000)
+    with open(os.path.join(work, "doc.txt"), "w", encoding="utf-8") as f:
+        f.write(markup_text(lines))
+    with open(os.path.join(work, "doc.ans"), "w", encoding="utf-8") as f:
+        f.write(ansi_text(lines))
+    image = os.path.join(work, "DOC.EXE")
+    subprocess.run([options.selfview, "make", os.path.join(work, "doc.txt"), "-o", image], check=True)
+
+    programs = {
+        "selfview": ([options.selfview, image], b"\x1b"),
+        "less -R": (["less", "-R", os.path.join(work, "doc.ans")], options.less_quit.encode()),
+    }
+    results = {name: [] for name in programs}
+    for _ in range(options.runs):
+        for name, (argv, quit_key) in programs.items():
+            results[name].append(one_run(argv, quit_key, options.term, options.quiet_ms, options.pages, options.downs))
+
+    def median(name, key):
+        return statistics.median(run[key] for run in results[name])
+
+    rows = [
+        ("start to first frame, ms", "start_s", 1000),
+        ("bytes of the first frame", "start_bytes", 1),
+        ("bytes per PgDn", "pgdn_bytes", 1),
+        ("ms per PgDn", "pgdn_s", 1000),
+        ("bytes per Down", "down_bytes", 1),
+        ("ms per Down", "down_s", 1000),
+        ("quit to exit, ms", "quit_s", 1000),
+        ("bytes at quit", "quit_bytes", 1),
+        ("cpu, whole run, ms", "cpu_s", 1000),
+    ]
+    print("%d runs each, interleaved, TERM=%s, 80x25, %s; medians" % (options.runs, options.term,
+                                                                    "%d-byte document" % os.path.getsize(image)))
+    print("%-28s %12s %12s %8s" % ("figure", "selfview", "less -R", "ratio"))
+    for label, key, scale in rows:
+        ours = median("selfview", key) * scale
+        theirs = median("less -R", key) * scale
+        ratio = ours / theirs if theirs else float("nan")
+        print("%-28s %12.1f %12.1f %8.2f" % (label, ours, theirs, ratio))
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    main()

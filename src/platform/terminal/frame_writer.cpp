@@ -1,0 +1,339 @@
+#include "platform/terminal/frame_writer.h"
+
+#include <term.h>
+
+#include "image/cp437.h"
+#include "platform/pc_colours.h"
+
+namespace selfview::platform::terminal {
+namespace {
+
+// Rewriting a few unchanged cells is cheaper than moving the cursor over them.
+constexpr int kLongestBridge = 4;
+
+bool isBlank(std::uint8_t character) { return character == ' ' || character == 0x00; }
+
+std::string capability(const char* name)
+{
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1))
+        return {};
+    return value;
+}
+
+std::string withParameters(const std::string& format, int first, int second = 0)
+{
+    const char* expanded = tiparm(format.c_str(), first, second);
+    return expanded != nullptr ? expanded : std::string();
+}
+
+}  // namespace
+
+bool looksAlike(Cell a, Cell b)
+{
+    if (a.character != b.character && !(isBlank(a.character) && isBlank(b.character)))
+        return false;
+    if (isBlank(a.character))
+        return colours::split(a.attribute).background == colours::split(b.attribute).background;
+    return a.attribute == b.attribute;
+}
+
+std::optional<Capabilities> Capabilities::fromTerminfo()
+{
+    Capabilities found;
+    found.cursorAddress = capability("cup");
+    found.setForeground = capability("setaf");
+    found.setBackground = capability("setab");
+    found.resetAttributes = capability("sgr0");
+    found.blink = capability("blink");
+    found.bold = capability("bold");
+    found.clearScreen = capability("clear");
+    found.clearToLineEnd = capability("el");
+    found.scrollRegion = capability("csr");
+    found.scrollForward = capability("ind");
+    found.scrollReverse = capability("ri");
+    found.colours = tigetnum(const_cast<char*>("colors"));
+    found.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
+    found.autoMargin = tigetflag(const_cast<char*>("am")) > 0;
+    found.eatNewlineGlitch = tigetflag(const_cast<char*>("xenl")) > 0;
+    if (found.cursorAddress.empty() || found.setForeground.empty() || found.setBackground.empty() ||
+        found.resetAttributes.empty() || found.clearScreen.empty() || found.colours < 8)
+        return std::nullopt;
+    // Without xenl the last cell of the last row cannot be written without scrolling the screen.
+    if (found.autoMargin && !found.eatNewlineGlitch)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<Capabilities> Capabilities::forTerminalType(const std::string& type)
+{
+    int error = 0;
+    if (setupterm(const_cast<char*>(type.c_str()), -1, &error) != 0)
+        return std::nullopt;
+    return fromTerminfo();
+}
+
+void FrameWriter::moveTo(std::string& out, int row, int column)
+{
+    if (row == cursorRow_ && column == cursorColumn_)
+        return;
+    out += withParameters(capabilities_.cursorAddress, row, column);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void FrameWriter::usePen(std::string& out, std::uint8_t attribute)
+{
+    const auto parts = colours::split(attribute);
+    const bool sixteen = capabilities_.colours >= 16;
+    const bool bright = colours::isBright(parts.foreground);
+    const bool blink = parts.blink && !capabilities_.blink.empty();
+    const bool wasBright = colours::isBright(pen_.foreground);
+    // Blink and bold have no "off" in terminfo but the reset of everything.
+    const bool reset = !pen_.known || (pen_.blink && !blink) || (!sixteen && wasBright && !bright);
+    if (reset) {
+        out += capabilities_.resetAttributes;
+        pen_ = Pen{};
+    }
+    if (blink && !pen_.blink)
+        out += capabilities_.blink;
+    if (!sixteen && bright && (reset || !wasBright))
+        out += capabilities_.bold;
+    const auto foreground = sixteen ? colours::ansiColour(parts.foreground) : colours::ansiColour(parts.foreground) & 7;
+    const auto previousForeground =
+        sixteen ? colours::ansiColour(pen_.foreground) : colours::ansiColour(pen_.foreground) & 7;
+    if (reset || foreground != previousForeground)
+        out += withParameters(capabilities_.setForeground, foreground);
+    if (reset || parts.background != pen_.background)
+        out += withParameters(capabilities_.setBackground, colours::ansiColour(parts.background));
+    pen_ = Pen{parts.foreground, parts.background, blink, true};
+}
+
+void FrameWriter::useBackground(std::string& out, std::uint8_t attribute)
+{
+    // A blank shows only its background: keep the pen's foreground and blink where they are.
+    if (pen_.known && colours::split(attribute).background == pen_.background)
+        return;
+    const std::uint8_t foreground = pen_.known ? pen_.foreground : 7;
+    usePen(out, static_cast<std::uint8_t>((attribute & 0x70) | foreground | (pen_.blink ? 0x80 : 0)));
+}
+
+void FrameWriter::writeCell(std::string& out, Cell cell)
+{
+    usePen(out, cell.attribute);
+    cp437::appendUtf8(out, cp437::glyphOf(cell.character));
+}
+
+bool FrameWriter::mayEraseTail(const Placement& placement) const
+{
+    // Erasing fills to the terminal's right edge; a centred screen must leave the margin alone.
+    return capabilities_.backColourErase && !capabilities_.clearToLineEnd.empty() &&
+           placement.left + TextScreen::kColumns == placement.terminalColumns;
+}
+
+bool FrameWriter::isBottomRight(const Placement& placement, int row, int column) const
+{
+    return row == TextScreen::kRows - 1 && placement.top + row - placement.firstRow == placement.terminalRows - 1 &&
+           placement.left + column == placement.terminalColumns - 1;
+}
+
+void FrameWriter::drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row)
+{
+    auto changed = [&](int column) {
+        return !frontKnown_[row][column] || !looksAlike(front_[row][column], screen.cell(row, column));
+    };
+    int tail = TextScreen::kColumns;
+    if (mayEraseTail(placement)) {
+        const Cell last = screen.cell(row, TextScreen::kColumns - 1);
+        while (tail > 0 && isBlank(screen.cell(row, tail - 1).character) &&
+               looksAlike(screen.cell(row, tail - 1), last))
+            --tail;
+    }
+    const int terminalRow = placement.top + row - placement.firstRow;
+    int column = 0;
+    while (column < tail) {
+        if (!changed(column)) {
+            ++column;
+            continue;
+        }
+        moveTo(out, terminalRow, placement.left + column);
+        // Write the run of changed cells, bridging short gaps of unchanged ones.
+        int end = column;
+        while (end < tail) {
+            if (changed(end)) {
+                ++end;
+                continue;
+            }
+            int gap = end;
+            while (gap < tail && gap - end < kLongestBridge && !changed(gap))
+                ++gap;
+            if (gap >= tail || !changed(gap))
+                break;
+            end = gap;
+        }
+        for (; column < end; ++column) {
+            const Cell cell = screen.cell(row, column);
+            writeCell(out, cell);
+            front_[row][column] = cell;
+            frontKnown_[row][column] = true;
+        }
+        // In the terminal's last column the cursor waits to wrap; where it is then is best not assumed.
+        cursorColumn_ = placement.left + column < placement.terminalColumns ? placement.left + column : -1;
+    }
+    int firstChangedInTail = tail;
+    while (firstChangedInTail < TextScreen::kColumns && !changed(firstChangedInTail))
+        ++firstChangedInTail;
+    if (firstChangedInTail >= TextScreen::kColumns)
+        return;
+    moveTo(out, terminalRow, placement.left + firstChangedInTail);
+    useBackground(out, screen.cell(row, firstChangedInTail).attribute);
+    out += capabilities_.clearToLineEnd;
+    for (int erased = firstChangedInTail; erased < TextScreen::kColumns; ++erased) {
+        front_[row][erased] = screen.cell(row, erased);
+        frontKnown_[row][erased] = true;
+    }
+}
+
+bool FrameWriter::tryScroll(std::string& out, const TextScreen& screen, const Placement& placement)
+{
+    if (capabilities_.scrollRegion.empty() || capabilities_.scrollForward.empty() ||
+        capabilities_.scrollReverse.empty())
+        return false;
+    constexpr int first = layout::kWindowFirstRow;
+    constexpr int last = layout::kWindowLastRow;
+    auto rowMatches = [&](int screenRow, int frontRow) {
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            if (!frontKnown_[frontRow][column] || !looksAlike(front_[frontRow][column], screen.cell(screenRow, column)))
+                return false;
+        }
+        return true;
+    };
+    auto movedBy = [&](int shift) {
+        // Rows that stay in the window after the shift must all have moved, and the window must
+        // not already be what it was (every row the same as before).
+        int same = 0;
+        for (int row = first; row <= last; ++row) {
+            const int from = row + shift;
+            if (from < first || from > last)
+                continue;
+            if (!rowMatches(row, from))
+                return false;
+            same += rowMatches(row, row) ? 1 : 0;
+        }
+        return same < last - first;
+    };
+    int shift = 0;
+    if (movedBy(1))
+        shift = 1;
+    else if (movedBy(-1))
+        shift = -1;
+    if (shift == 0)
+        return false;
+
+    const int regionTop = placement.top + first - placement.firstRow;
+    const int regionBottom = placement.top + last - placement.firstRow;
+    if (!regionSet_) {
+        out += withParameters(capabilities_.scrollRegion, regionTop, regionBottom);
+        regionSet_ = true;
+        cursorRow_ = cursorColumn_ = -1;  // setting a region homes the cursor on many terminals
+    }
+    // The row that comes free is drawn afresh; outside a full-width screen it must not take our
+    // colour into the margins.
+    if (placement.left != 0 || !mayEraseTail(placement)) {
+        out += capabilities_.resetAttributes;
+        pen_ = Pen{};
+    }
+    if (shift == 1) {
+        moveTo(out, regionBottom, placement.left);
+        out += capabilities_.scrollForward;
+        for (int row = first; row < last; ++row) {
+            front_[row] = front_[row + 1];
+            frontKnown_[row] = frontKnown_[row + 1];
+        }
+        frontKnown_[last].fill(false);
+    } else {
+        moveTo(out, regionTop, placement.left);
+        out += capabilities_.scrollReverse;
+        for (int row = last; row > first; --row) {
+            front_[row] = front_[row - 1];
+            frontKnown_[row] = frontKnown_[row - 1];
+        }
+        frontKnown_[first].fill(false);
+    }
+    // ind is a line feed on most terminals, which output processing may turn into CR LF.
+    cursorRow_ = cursorColumn_ = -1;
+    return true;
+}
+
+std::string FrameWriter::frame(const TextScreen& screen, const Placement& placement)
+{
+    std::string out;
+    if (!frontValid_ || placement != placement_) {
+        if (regionSet_) {
+            out += withParameters(capabilities_.scrollRegion, 0, placement.terminalRows - 1);
+            regionSet_ = false;
+        }
+        out += capabilities_.resetAttributes;
+        out += capabilities_.clearScreen;
+        pen_ = Pen{};
+        cursorRow_ = cursorColumn_ = -1;
+        for (auto& row : frontKnown_)
+            row.fill(false);
+        frontValid_ = true;
+        placement_ = placement;
+        // The cleared terminal shows blanks in its default colours; with bce that is no PC colour
+        // we could name, so every cell counts as unknown and is drawn.
+    } else {
+        tryScroll(out, screen, placement);
+    }
+    for (int row = placement.firstRow; row < TextScreen::kRows; ++row)
+        drawRow(out, screen, placement, row);
+
+    const int cursorRow = screen.cursorRow();
+    const int cursorColumn = screen.cursorColumn();
+    if (cursorRow >= placement.firstRow && cursorRow < TextScreen::kRows && cursorColumn < TextScreen::kColumns)
+        moveTo(out, placement.top + cursorRow - placement.firstRow, placement.left + cursorColumn);
+    return out;
+}
+
+std::string FrameWriter::release()
+{
+    std::string out;
+    if (regionSet_) {
+        out += withParameters(capabilities_.scrollRegion, 0, placement_.terminalRows - 1);
+        regionSet_ = false;
+    }
+    out += capabilities_.resetAttributes;
+    pen_ = Pen{};
+    cursorRow_ = cursorColumn_ = -1;
+    return out;
+}
+
+std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns) const
+{
+    FrameWriter writer(capabilities_);
+    std::string out;
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        int tail = TextScreen::kColumns;
+        const Cell last = screen.cell(row, TextScreen::kColumns - 1);
+        while (tail > 0 && isBlank(screen.cell(row, tail - 1).character) &&
+               looksAlike(screen.cell(row, tail - 1), last))
+            --tail;
+        for (int column = 0; column < tail; ++column)
+            writer.writeCell(out, screen.cell(row, column));
+        if (tail < TextScreen::kColumns && capabilities_.backColourErase && !capabilities_.clearToLineEnd.empty() &&
+            terminalColumns == TextScreen::kColumns) {
+            writer.useBackground(out, last.attribute);
+            out += capabilities_.clearToLineEnd;
+        } else {
+            for (int column = tail; column < TextScreen::kColumns; ++column)
+                writer.writeCell(out, screen.cell(row, column));
+        }
+        out += capabilities_.resetAttributes;
+        writer.pen_ = Pen{};
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace selfview::platform::terminal

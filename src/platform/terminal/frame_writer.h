@@ -1,0 +1,104 @@
+// Our own frame writer over terminfo: the TextScreen is the back buffer, the last frame sent is
+// the front buffer, and a frame is the shortest byte string we know that brings the terminal from
+// one to the other: only the cells that changed, only the colour that changes, erase-to-end-of-line
+// for a blank row tail, one scroll where the window moved by one row. Pure: it writes nothing, so
+// a test can feed its frames to a terminal emulator and compare the cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace selfview::platform::terminal {
+
+// The terminfo strings and flags the writer uses, read once for the terminal in use.
+struct Capabilities {
+    std::string cursorAddress;      // cup
+    std::string setForeground;      // setaf
+    std::string setBackground;      // setab
+    std::string resetAttributes;    // sgr0
+    std::string blink;              // blink
+    std::string bold;               // bold: the bright colours on an eight-colour terminal
+    std::string clearScreen;        // clear
+    std::string clearToLineEnd;     // el
+    std::string scrollRegion;       // csr
+    std::string scrollForward;      // ind
+    std::string scrollReverse;      // ri
+    int colours = 0;                // colors
+    bool backColourErase = false;   // bce: erasing fills with the current background
+    bool autoMargin = false;        // am: writing the last column moves the cursor on
+    bool eatNewlineGlitch = false;  // xenl: ... but only at the next character
+
+    // The strings of the terminal curses or setupterm has loaded; nothing when it lacks what
+    // the writer needs (cursor addressing, eight colours, bce, el), so the caller falls back.
+    static std::optional<Capabilities> fromTerminfo();
+    // The same for a terminal type by name, loading its terminfo entry (for tests and tools).
+    static std::optional<Capabilities> forTerminalType(const std::string& type);
+};
+
+// Where the screen sits on the terminal: screen row `firstRow` on terminal row `top`, column 0
+// on terminal column `left`. A 24-row terminal shows rows 1 to 24 (firstRow 1).
+struct Placement {
+    int top = 0;
+    int left = 0;
+    int firstRow = 0;
+    int terminalRows = TextScreen::kRows;
+    int terminalColumns = TextScreen::kColumns;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+class FrameWriter {
+public:
+    explicit FrameWriter(Capabilities capabilities) : capabilities_(std::move(capabilities)) {}
+
+    // The bytes that make the terminal show `screen` and its cursor.
+    std::string frame(const TextScreen& screen, const Placement& placement);
+
+    // The terminal's contents are unknown (a resize, a return from Ctrl-Z): the next frame clears
+    // the terminal and draws everything.
+    void invalidate() { frontValid_ = false; }
+
+    // What must be sent before the terminal is handed back: the whole-screen scroll region and
+    // the default colours.
+    std::string release();
+
+    // The last screen as lines for the normal screen after the program ends: each row in its
+    // colours, blank tails erased where that stays inside the screen's 80 columns, then the
+    // default colours.
+    std::string farewell(const TextScreen& screen, int terminalColumns) const;
+
+private:
+    struct Pen {
+        std::uint8_t foreground = 0;  // PC colours
+        std::uint8_t background = 0;
+        bool blink = false;
+        bool known = false;
+    };
+
+    void moveTo(std::string& out, int row, int column);
+    void usePen(std::string& out, std::uint8_t attribute);
+    void useBackground(std::string& out, std::uint8_t attribute);
+    bool tryScroll(std::string& out, const TextScreen& screen, const Placement& placement);
+    void drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row);
+    void writeCell(std::string& out, Cell cell);
+    bool mayEraseTail(const Placement& placement) const;
+    bool isBottomRight(const Placement& placement, int row, int column) const;
+
+    Capabilities capabilities_;
+    std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> front_{};
+    std::array<std::array<bool, TextScreen::kColumns>, TextScreen::kRows> frontKnown_{};
+    bool frontValid_ = false;
+    Placement placement_;
+    Pen pen_;
+    int cursorRow_ = -1;  // the terminal's cursor, -1 when unknown
+    int cursorColumn_ = -1;
+    bool regionSet_ = false;  // a scroll region of the text window is in force
+};
+
+// Whether two cells look alike on a terminal: a blank shows only its background.
+bool looksAlike(Cell a, Cell b);
+
+}  // namespace selfview::platform::terminal
