@@ -16,6 +16,9 @@ namespace {
 
 using namespace selfview;
 
+// 128 + N: ended by signal N, as shells and supervisors read an exit status.
+constexpr int kExitBySignal = 128;
+
 int viewInTerminal(Segment& segment)
 {
     platform::TextScreen screen;
@@ -25,9 +28,9 @@ int viewInTerminal(Segment& segment)
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
     platform::Machine machine{segment, screen, (*terminal)->keyboard(), files};
     app::runViewer(machine);
-    if ((*terminal)->stoppedBySignal()) {
+    if (const int signal = (*terminal)->stopSignal(); signal != 0) {
         (*terminal)->close({});
-        return app::kExitFailure;
+        return kExitBySignal + signal;
     }
     // DOS leaves the last screen standing when the program ends; so do we, above the prompt.
     (*terminal)->close(app::renderScreen(screen, app::ShotFormat::Ansi));

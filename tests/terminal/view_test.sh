@@ -4,65 +4,8 @@
 #   usage: view_test.sh path/to/selfview
 set -euo pipefail
 
-selfview=$(realpath "$1")
+source "$(dirname "$0")/tmux.sh"
 demo=$(dirname "$selfview")/docs/DEMO.EXE
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-# Each shell gets a server of its own: a server that is just ending cannot take a new session.
-shells=0
-socket() { echo "selfview-test-$$-$shells"; }
-work=$(mktemp -d)
-tmux_() { tmux -u -L "$(socket)" -f /dev/null "$@"; }
-# A shell that is just ending may still write into the folder; try again rather than fail.
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null || true; }
-}
-trap cleanup EXIT
-cd "$work"
-
-failures=0
-fail() { echo "FAIL: $*"; echo "--- pane:"; tmux_ capture-pane -p -t test || true; echo "---"; failures=$((failures + 1)); }
-pane() { tmux_ capture-pane -p -t test; }
-
-# Polls the pane until the extended regular expression matches, for up to 10 seconds.
-wait_for() {
-    local pattern=$1
-    for _ in $(seq 100); do
-        if pane | grep -Eq -- "$pattern"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# A fresh shell at the given size, with a prompt we can recognise.
-start_shell() {
-    local rows=$1
-    tmux_ kill-server 2>/dev/null || true
-    shells=$((shells + 1))
-    tmux_ new-session -d -s test -x 80 -y "$rows" "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile"
-    tmux_ set -g status off
-    tmux_ resize-window -t test -x 80 -y "$rows"
-    tmux_ send-keys -t test "PS1='READY\$ '; stty -ixon; clear" Enter
-    wait_for '^READY\$' || fail "the shell did not start"
-}
-
-# Runs a command line in the pane; its exit status shows as EXIT=n when it ends.
-run() { tmux_ send-keys -t test "clear; $1; echo EXIT=\$?" Enter; }
-
-# After the viewer has ended: the shell is back, and the terminal is cooked and echoing again.
-check_restored() {
-    local what=$1
-    wait_for '^EXIT=0' || { fail "$what: selfview did not end with status 0"; return; }
-    tmux_ send-keys -t test "echo COOKED=\$(stty -a | tr ' ' '\n' | grep -cxE 'icanon|echo|isig')" Enter
-    wait_for '^COOKED=3$' || fail "$what: the terminal was not restored (icanon, isig, echo)"
-    tmux_ send-keys -t test "echo typed-after-$what" Enter
-    wait_for '^typed-after-'"$what"'$' || fail "$what: a command typed afterwards did not run"
-}
-
-status_row='^Esc=Quit,T=Write,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001'
-title_row='USE ARROW KEYS TO SCROLL TEXT'
 
 # The built-in manual at 80x25: title row, first page, status row; Esc leaves the screen standing.
 start_shell 25
@@ -160,8 +103,4 @@ cmp -s <("$selfview" text hostile.exe) <(cat hostile.txt; printf '\x1a') || fail
 "$selfview" text --format source hostile.exe | grep -q '^Before←]2;HIJACKED•' ||
     fail "pipe: text --format source does not give the source as glyphs"
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all terminal checks passed"
+finish

@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal.h"
 
 #include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,12 +28,38 @@
 namespace selfview::platform::terminal {
 namespace {
 
-// The one piece of global state: set by the signal handler, read by the key wait.
-std::atomic<bool> stopRequested{false};
+// Set by the stop signals' handler to the signal's number, read by the key wait.
+std::atomic<int> stopRequest{0};
 
-extern "C" void requestStop(int) { stopRequested.store(true); }
+extern "C" void requestStop(int signal) { stopRequest.store(signal); }
 
 constexpr std::array<int, 4> kStopSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array<int, 4> kCrashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+
+// What a crash signal's handler needs to give the shell its terminal back. A handler may call
+// only async-signal-safe functions (tcsetattr, write), so all of it is made ready at open: the
+// modes the shell had, and the terminfo strings that leave full-screen mode.
+struct CrashRestore {
+    int descriptor = -1;
+    struct termios shellModes {};
+    std::array<char, 256> farewell{};
+    std::size_t farewellBytes = 0;
+};
+// The second piece of global state: a crash handler has no other way to reach the terminal.
+CrashRestore crashRestore;
+std::atomic<bool> crashRestoreArmed{false};
+
+extern "C" void restoreTerminalAndDie(int signal)
+{
+    if (crashRestoreArmed.load()) {
+        tcsetattr(crashRestore.descriptor, TCSANOW, &crashRestore.shellModes);
+        [[maybe_unused]] const ssize_t written =
+            write(crashRestore.descriptor, crashRestore.farewell.data(), crashRestore.farewellBytes);
+    }
+    // The action is the default one again (SA_RESETHAND): the signal, delivered once this
+    // handler returns, ends the program as it would have without us.
+    raise(signal);
+}
 
 // How often the key wait looks up from the keyboard to see whether a signal asked us to stop.
 constexpr int kStopPollMs = 100;
@@ -40,6 +68,26 @@ constexpr int kMinimumRows = layout::kScreenRows - 1;  // all but the title row
 constexpr int kMinimumColumns = layout::kScreenColumns;
 
 enum class ColourMode { Sixteen, Eight, Mono };
+
+// A terminfo string of the terminal curses drives, without the padding that only real terminals
+// of old needed; empty when the terminal has none.
+std::string terminfoString(const char* name)
+{
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1))
+        return {};
+    std::string text;
+    for (const char* at = value; *at != '\0'; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            if (const char* close = std::strchr(at, '>')) {
+                at = close;
+                continue;
+            }
+        }
+        text.push_back(*at);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -56,7 +104,10 @@ struct Terminal::State : TerminalInputSource {
     int shownFirstRow = 0;
     bool showingNotice = false;
 
-    std::array<struct sigaction, kStopSignals.size()> previousHandlers{};
+    struct termios shellModes {};
+    bool haveShellModes = false;
+    std::array<struct sigaction, kStopSignals.size()> previousStopHandlers{};
+    std::array<struct sigaction, kCrashSignals.size()> previousCrashHandlers{};
     std::terminate_handler previousTerminate = nullptr;
 
     class TerminalKeyboard : public Keyboard {
@@ -80,6 +131,7 @@ struct Terminal::State : TerminalInputSource {
     void suspend();
     std::optional<TerminalInput> next(int timeoutMs) override;
     std::optional<Key> readKey();
+    void prepareCrashRestore();
     void installHandlers();
     void restoreHandlers();
     void end();
@@ -262,7 +314,7 @@ std::optional<Key> Terminal::State::readKey()
 {
     present();
     for (;;) {
-        if (stopRequested.load())
+        if (stopRequest.load() != 0)
             return std::nullopt;
         const auto input = next(kStopPollMs);
         if (!input)
@@ -275,16 +327,38 @@ std::optional<Key> Terminal::State::readKey()
     }
 }
 
+void Terminal::State::prepareCrashRestore()
+{
+    if (!haveShellModes)
+        return;
+    crashRestore.descriptor = fileno(tty);
+    crashRestore.shellModes = shellModes;
+    // Plain colours and a visible cursor, the keypad as the shell expects it, the main screen.
+    std::string farewell;
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        farewell += terminfoString(name);
+    crashRestore.farewellBytes = std::min(farewell.size(), crashRestore.farewell.size());
+    std::copy_n(farewell.begin(), crashRestore.farewellBytes, crashRestore.farewell.begin());
+    crashRestoreArmed.store(true);
+}
+
 void Terminal::State::installHandlers()
 {
-    stopRequested.store(false);
+    stopRequest.store(0);
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a blocked read comes back at once and the key wait sees the request.
     action.sa_flags = 0;
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
-        sigaction(kStopSignals[i], &action, &previousHandlers[i]);
+        sigaction(kStopSignals[i], &action, &previousStopHandlers[i]);
+    prepareCrashRestore();
+    struct sigaction crashAction {};
+    crashAction.sa_handler = restoreTerminalAndDie;
+    sigemptyset(&crashAction.sa_mask);
+    crashAction.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+        sigaction(kCrashSignals[i], &crashAction, &previousCrashHandlers[i]);
     // A fatal error that ends in std::terminate must not leave the terminal raw either.
     previousTerminate = std::set_terminate([] {
         endwin();
@@ -294,8 +368,11 @@ void Terminal::State::installHandlers()
 
 void Terminal::State::restoreHandlers()
 {
+    crashRestoreArmed.store(false);
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
-        sigaction(kStopSignals[i], &previousHandlers[i], nullptr);
+        sigaction(kStopSignals[i], &previousStopHandlers[i], nullptr);
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+        sigaction(kCrashSignals[i], &previousCrashHandlers[i], nullptr);
     std::set_terminate(previousTerminate);
 }
 
@@ -333,6 +410,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     state->tty = std::fopen("/dev/tty", "r+");
     if (state->tty == nullptr)
         return Error{std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno)};
+    state->haveShellModes = tcgetattr(fileno(state->tty), &state->shellModes) == 0;
 
     // The window's size comes from the terminal (TIOCGWINSZ), never from LINES and COLUMNS left
     // over from an earlier size: with both on, curses overwrites them with what the ioctl says.
@@ -379,7 +457,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
 
 Keyboard& Terminal::keyboard() { return state_->keyboard; }
 
-bool Terminal::stoppedBySignal() const { return stopRequested.load(); }
+int Terminal::stopSignal() const { return stopRequest.load(); }
 
 void Terminal::close(std::string_view farewell)
 {

@@ -26,8 +26,10 @@ public:
     // signal asked the program to stop.
     Keyboard& keyboard();
 
-    // Whether SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived.
-    bool stoppedBySignal() const;
+    // The stop signal that arrived (SIGTERM, SIGHUP, SIGINT or SIGQUIT), or 0. A crash signal
+    // (SIGSEGV, SIGBUS, SIGABRT, SIGFPE) gives the shell its terminal modes and main screen back
+    // and then ends the program as it would have.
+    int stopSignal() const;
 
     // Ends curses and then writes `farewell` to the terminal, so that it stays visible above the
     // shell prompt (the last screen, as DOS leaves it).
