@@ -18,13 +18,17 @@ void addImageArgument(CLI::App& subcommand, CommandLine& commandLine)
 
 }  // namespace
 
-std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                                const About& about)
 {
     CommandLine commandLine;
     CLI::App app{"View, make and take apart self-displaying text documents: DOS programs that carry a "
                  "small viewer and one coloured text.",
                  kProgram};
-    app.set_version_flag("--version", std::string(kProgram) + " " + SELFVIEW_VERSION);
+    std::string versionText = std::string(kProgram) + " " + about.version;
+    if (!about.documentsFolder.empty())
+        versionText += "\nDocuments (MANUAL.EXE, DEMO.EXE): " + about.documentsFolder;
+    app.set_version_flag("--version", versionText);
     app.add_option("IMAGE", commandLine.image,
                    "the document image to view; without one, the built-in manual; - reads standard input")
         ->type_name("");
@@ -74,6 +78,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     shot->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
 
+    std::string documents;
+    if (!about.documentsFolder.empty())
+        documents = "\nMANUAL.EXE and DEMO.EXE, the manual and a demo as DOS programs, are in\n  " +
+                    about.documentsFolder + "\n";
     app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or\n"
                "Alt+1..Alt+0) bookmarks, T write or print, Esc quit. When standard output is not a\n"
                "terminal, the document's text is written instead.\n\n"
@@ -81,7 +89,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"
                "  selfview NOTES.EXE\n"
                "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n\n"
-               "Run 'selfview' alone to read the manual.");
+               "Run 'selfview' alone to read the manual, or see 'man selfview'." +
+               documents);
 
     app.require_subcommand(0, 1);
     try {

@@ -3,15 +3,22 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <variant>
 
 #include "app/tools.h"
 
 namespace selfview::app {
 
+// What --version and --help tell of this copy of the program.
+struct About {
+    std::string version = SELFVIEW_VERSION;  // with the commit, in the program itself
+    std::string documentsFolder;             // where MANUAL.EXE and DEMO.EXE are; empty if unknown
+};
+
 // The parsed command line, or the exit status when there is nothing more to do: --help and
 // --version were answered on `out`, a usage error reported on `err`.
-std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                                std::ostream& err);
+std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                                                const About& about = {});
 
 }  // namespace selfview::app

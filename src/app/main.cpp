@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/about.h"
 #include "app/cli.h"
 #include "app/embedded.h"
 #include "app/shot.h"
@@ -41,7 +42,12 @@ int viewInTerminal(Segment& segment)
 
 int main(int argc, char** argv)
 {
-    const auto parsed = app::parseCommandLine(argc, argv, std::cout, std::cerr);
+    app::About about{app::versionWithCommit(app::buildCommit()), {}};
+    if (const auto program = app::runningProgramFile()) {
+        if (const auto folder = app::documentsFolder(*program))
+            about.documentsFolder = folder->string();
+    }
+    const auto parsed = app::parseCommandLine(argc, argv, std::cout, std::cerr, about);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const auto& commandLine = std::get<app::CommandLine>(parsed);
