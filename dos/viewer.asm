@@ -30,7 +30,8 @@ cpu 8086
 ;            09h write character and attribute, 0Eh teletype output
 ;   INT 16h  00h read key
 ;   INT 21h  09h print "$" string, 0Ah buffered line input, 3Ch create, 3Dh open,
-;            40h write (CX = 0 cuts a file off at the current position), 3Eh close, 41h delete
+;            40h write (CX = 0 cuts a file off at the current position), 3Eh close, 41h delete,
+;            43h get attributes (only whether the name is there)
 ;   INT 20h  program end, reached through the entry stub
 ;
 ; Conventions: the four segment registers stay equal, nothing is allocated, no interrupt
@@ -57,6 +58,7 @@ OPEN_FILE               equ 3Dh
 CLOSE_FILE              equ 3Eh
 WRITE_FILE              equ 40h
 DELETE_FILE             equ 41h
+GET_ATTRIBUTES          equ 4300h       ; AX: function 43h, AL = 0 gets them
 READ_WRITE              equ 02h         ; open mode (AL)
 
 ; DOS error numbers that have words of their own in the write command's message.

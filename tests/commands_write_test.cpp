@@ -8,6 +8,7 @@
 #include "commands/write.h"
 #include "commands_machine.h"
 #include "display/display.h"
+#include "faulty_files.h"
 #include "image/fixed_data.h"
 
 namespace selfview::commands {
@@ -19,59 +20,14 @@ using platform::DosHandle;
 using platform::DosResult;
 using testing::CommandsMachine;
 using testing::documentSegment;
+using testing::FaultyFiles;
+using testing::FileFaults;
 using testing::fileText;
+using testing::MemoryFiles;
 using testing::textZone;
 using testing::writeFileText;
 
 const std::string kDocument = "~1FTitle~07\r\nA ~~ tilde, a ~#1 marker\r\n\tand a tab\r\n\x1A";
-
-// Passes everything to the host files but can refuse to create, or write short, and counts the
-// calls, so the command's handling of what DOS says can be seen.
-class ScriptedFiles : public DosFiles {
-public:
-    explicit ScriptedFiles(DosFiles& files) : files_(files) {}
-
-    bool refuseCreate = false;
-    std::optional<DosResult> writeAnswer;
-    std::optional<DosResult> closeAnswer;
-    std::vector<std::string> calls;
-
-    DosResult create(std::string_view name) override
-    {
-        calls.push_back("create " + std::string(name));
-        if (refuseCreate)
-            return {0, DosError::AccessDenied};
-        return files_.create(name);
-    }
-    DosResult open(std::string_view name, std::uint8_t mode) override
-    {
-        calls.push_back("open " + std::string(name) + " " + std::to_string(mode));
-        return files_.open(name, mode);
-    }
-    DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override
-    {
-        calls.push_back("write " + std::to_string(bytes.size()));
-        if (writeAnswer) {
-            (void)files_.write(handle, bytes.first(bytes.size() / 2));
-            return *writeAnswer;
-        }
-        return files_.write(handle, bytes);
-    }
-    DosResult close(DosHandle handle) override
-    {
-        calls.push_back("close");
-        const DosResult closed = files_.close(handle);
-        return closeAnswer ? *closeAnswer : closed;
-    }
-    DosResult remove(std::string_view name) override
-    {
-        calls.push_back("remove " + std::string(name));
-        return files_.remove(name);
-    }
-
-private:
-    DosFiles& files_;
-};
 
 TEST(Write, TheFileIsTheTextZoneByteForByteAndTwiceTheSame)
 {
@@ -98,14 +54,15 @@ TEST(Write, AnExistingFileIsReplaced)
 TEST(Write, ANameThatOnlyOpensIsCutToTheDocument)
 {
     CommandsMachine cm(documentSegment(kDocument), "\"doc.txt\" Enter");
-    ScriptedFiles files(cm.hostFiles);
-    files.refuseCreate = true;
+    FaultyFiles files(cm.hostFiles, {.createError = DosError::AccessDenied});
     platform::Machine machine{*cm.segment, cm.screen, cm.keyboard, files};
     writeFileText(cm.folder / "doc.txt", std::string(1000, 'o'));
     EXPECT_EQ(writeDocument(machine), ResumePoint::FullRedraw);
     EXPECT_EQ(fileText(cm.folder / "doc.txt"), kDocument);
-    EXPECT_EQ(files.calls, (std::vector<std::string>{"create doc.txt", "open doc.txt 2",
-                                                     "write " + std::to_string(kDocument.size()), "write 0", "close"}));
+    const std::string size = std::to_string(kDocument.size());
+    EXPECT_EQ(files.calls, (std::vector<std::string>{"attributes doc.txt -> 32", "create doc.txt -> error 05h",
+                                                     "open doc.txt mode 02h -> 5", "write 5 " + size + " -> " + size,
+                                                     "write 5 0 -> 0", "close 5 -> 0"}));
 }
 
 TEST(Write, AShortEntryWritesNothing)
@@ -147,40 +104,86 @@ TEST(Write, CtrlCInTheEntryEndsTheProgram)
     EXPECT_TRUE(cm.folder.entries().empty());
 }
 
+std::string notWrittenRow(std::string_view reason)
+{
+    const std::string message = "  The document was not written: " + std::string(reason) + ". Press a key.";
+    return message + std::string(80 - message.size(), ' ');
+}
+
 struct FailureCase {
     const char* name;
     std::string typed;
-    bool refuseCreate = false;
-    std::optional<DosResult> writeAnswer;
-    std::optional<DosResult> closeAnswer;
+    FileFaults faults;
     std::string_view reason;
 };
 
 TEST(Write, AFailureIsShownAndLeavesNoFileBehind)
 {
     const FailureCase cases[] = {
-        {"missing folder", "\"nowhere/doc.txt\"", false, {}, {}, fixed::kReasonPathNotFound},
-        {"a folder's name", "\"sub\"", false, {}, {}, fixed::kReasonAccessDenied},
-        {"neither created nor opened", "\"absent.txt\"", true, {}, {}, fixed::kReasonFileNotFound},
-        {"disk full", "\"doc.txt\"", false, DosResult{3, DosError::None}, {}, fixed::kReasonDiskFull},
-        {"write fault", "\"doc.txt\"", false, DosResult{0, DosError::WriteFault}, {}, fixed::kReasonOther},
-        {"close fails", "\"doc.txt\"", false, {}, DosResult{0, DosError::GeneralFailure}, fixed::kReasonOther},
+        {"missing folder", "\"nowhere/doc.txt\"", {}, fixed::kReasonPathNotFound},
+        {"a folder's name", "\"sub\"", {}, fixed::kReasonAccessDenied},
+        {"neither created nor opened: the create's error",
+         "\"absent.txt\"",
+         {.createError = DosError::AccessDenied},
+         fixed::kReasonAccessDenied},
+        {"the open fails as well",
+         "\"absent.txt\"",
+         {.createError = DosError::TooManyOpenFiles, .openError = DosError::AccessDenied},
+         fixed::kReasonTooManyFiles},
+        {"disk full", "\"doc.txt\"", {.shortWriteBytes = 3}, fixed::kReasonDiskFull},
+        {"write fault", "\"doc.txt\"", {.writeError = DosError::WriteFault}, fixed::kReasonOther},
+        {"close fails", "\"doc.txt\"", {.closeError = DosError::GeneralFailure}, fixed::kReasonOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandsMachine cm(documentSegment(kDocument), c.typed + " Enter x");
         std::filesystem::create_directory(cm.folder / "sub");
-        ScriptedFiles files(cm.hostFiles);
-        files.refuseCreate = c.refuseCreate;
-        files.writeAnswer = c.writeAnswer;
-        files.closeAnswer = c.closeAnswer;
+        FaultyFiles files(cm.hostFiles, c.faults);
         platform::Machine machine{*cm.segment, cm.screen, cm.keyboard, files};
         EXPECT_EQ(writeDocument(machine), ResumePoint::FullRedraw);
 
-        const std::string message = "  The document was not written: " + std::string(c.reason) + ". Press a key.";
-        EXPECT_EQ(cm.row(6), message + std::string(80 - message.size(), ' '));
+        EXPECT_EQ(cm.row(6), notWrittenRow(c.reason));
         EXPECT_EQ(cm.keyboard.keysLeft(), 0u) << "the message waits for a key";
         EXPECT_EQ(cm.folder.entries(), std::vector<std::string>{"sub"});
+    }
+}
+
+// Whatever was under the name before the write is still there after a failed one: a file keeps
+// what the failure left of it, and a device is never deleted.
+TEST(Write, AFailedWriteNeverDeletesWhatWasThere)
+{
+    struct KeptCase {
+        const char* what;
+        bool device;
+        FileFaults faults;
+        std::string_view reason;
+    };
+    const KeptCase cases[] = {
+        {"a file, disk full", false, {.shortWriteBytes = 3}, fixed::kReasonDiskFull},
+        {"a file, write fault", false, {.writeError = DosError::WriteFault}, fixed::kReasonOther},
+        {"a file, the cut fails", false, {.cutError = DosError::AccessDenied}, fixed::kReasonAccessDenied},
+        {"a file, close fails", false, {.closeError = DosError::GeneralFailure}, fixed::kReasonOther},
+        {"a device, disk full", true, {.shortWriteBytes = 3}, fixed::kReasonDiskFull},
+        {"a device, close fails", true, {.closeError = DosError::GeneralFailure}, fixed::kReasonOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsMachine cm(documentSegment(kDocument), "\"doc.txt\" Enter x");
+        MemoryFiles memory;
+        if (c.device)
+            memory.devices["doc.txt"];
+        else
+            memory.files["doc.txt"] = "the old text";
+        FaultyFiles files(memory, c.faults);
+        platform::Machine machine{*cm.segment, cm.screen, cm.keyboard, files};
+        EXPECT_EQ(writeDocument(machine), ResumePoint::FullRedraw);
+
+        EXPECT_EQ(cm.row(6), notWrittenRow(c.reason));
+        EXPECT_EQ(memory.files.contains("doc.txt"), !c.device);
+        EXPECT_EQ(memory.devices.contains("doc.txt"), c.device);
+        EXPECT_EQ(memory.openHandles(), 0u);
+        for (const auto& call : files.calls)
+            EXPECT_FALSE(call.starts_with("remove")) << call;
     }
 }
 

@@ -28,14 +28,17 @@ struct NotWritten {
 std::optional<NotWritten> writeText(Machine& machine, std::string_view name)
 {
     auto& files = machine.files;
-    bool created = true;
+    // Only a name that was free before this write may be deleted when it fails: a file that was
+    // there keeps what the failure left of it, and a device is never deleted.
+    const bool nameWasFree = !files.attributes(name).ok();
     DosResult opened = files.create(name);
     if (!opened.ok()) {
         // A name that cannot be created may still open, a device or a read-only folder's file.
-        created = false;
+        // When it does not, the create's error is the one that says why.
+        const DosError createError = opened.error;
         opened = files.open(name, kReadWrite);
         if (!opened.ok())
-            return NotWritten{opened.error};
+            return NotWritten{createError};
     }
     const platform::DosHandle handle = opened.value;
 
@@ -47,7 +50,7 @@ std::optional<NotWritten> writeText(Machine& machine, std::string_view name)
         failure = NotWritten{written.error};
     else if (written.value < header.textLength())
         failure = NotWritten{std::nullopt};
-    else if (!created) {
+    else if (!nameWasFree) {
         // An old file longer than the document would otherwise keep its tail.
         if (const DosResult cut = files.write(handle, {}); !cut.ok())
             failure = NotWritten{cut.error};
@@ -57,7 +60,7 @@ std::optional<NotWritten> writeText(Machine& machine, std::string_view name)
     if (!failure && !closed.ok())
         failure = NotWritten{closed.error};
     // Half a document left under the name the reader chose would pass for the whole one.
-    if (failure && created)
+    if (failure && nameWasFree)
         (void)files.remove(name);
     return failure;
 }

@@ -1,4 +1,4 @@
-// The DOS services the viewer calls (INT 21h functions 09h, 0Ah, 3Ch, 3Dh, 3Eh, 40h, 41h), over
+// The DOS services the viewer calls (INT 21h functions 09h, 0Ah, 3Ch, 3Dh, 3Eh, 40h, 41h, 43h), over
 // the screen, a keyboard and a file store. Both viewers reach DOS only through these: the host
 // viewer directly, the DOS viewer through the emulator harness.
 #pragma once
@@ -37,10 +37,12 @@ struct DosResult {
 using DosHandle = std::uint16_t;
 
 // Files and devices by DOS name. A write of 0 bytes cuts the file off at the current position,
-// as DOS function 40h does.
+// as DOS function 40h does. `attributes` succeeds for any name that is there, a device included,
+// with the attribute byte in the value (10h a folder).
 class DosFiles {
 public:
     virtual ~DosFiles() = default;
+    virtual DosResult attributes(std::string_view name) = 0;                             // 43h, AL = 0
     virtual DosResult create(std::string_view name) = 0;                                 // 3Ch, CX = 0
     virtual DosResult open(std::string_view name, std::uint8_t accessMode) = 0;          // 3Dh
     virtual DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;  // 40h

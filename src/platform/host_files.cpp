@@ -23,6 +23,11 @@ constexpr std::uint8_t kAccessRead = 0x00;
 constexpr std::uint8_t kAccessWrite = 0x01;
 constexpr std::uint8_t kAccessReadWrite = 0x02;
 
+// What DOS gives a program for a device, a folder and any other file (the archive bit).
+constexpr std::uint16_t kDeviceAttributes = 0x00;
+constexpr std::uint16_t kFolderAttributes = 0x10;
+constexpr std::uint16_t kFileAttributes = 0x20;
+
 bool sameDeviceName(std::string_view typed, std::string_view device)
 {
     if (typed.size() != device.size())
@@ -166,6 +171,18 @@ DosResult HostFiles::openPath(std::string_view name, int flags)
     if (descriptor < 0)
         return failure(errorFor(errno, name));
     return addHandle(OpenFile{descriptor, Device::None, {}});
+}
+
+DosResult HostFiles::attributes(std::string_view name)
+{
+    if (deviceNamed(name) != Device::None)
+        return DosResult{kDeviceAttributes, DosError::None};
+    if (name.empty())
+        return failure(DosError::PathNotFound);
+    struct stat status {};
+    if (::stat(pathOf(name).c_str(), &status) != 0)
+        return failure(errorFor(errno, name));
+    return DosResult{S_ISDIR(status.st_mode) ? kFolderAttributes : kFileAttributes, DosError::None};
 }
 
 DosResult HostFiles::create(std::string_view name)

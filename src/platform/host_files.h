@@ -33,6 +33,7 @@ public:
     HostFiles(const HostFiles&) = delete;
     HostFiles& operator=(const HostFiles&) = delete;
 
+    DosResult attributes(std::string_view name) override;
     DosResult create(std::string_view name) override;
     DosResult open(std::string_view name, std::uint8_t accessMode) override;
     DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;

@@ -8,6 +8,7 @@ namespace selfview::platform {
 
 class RefusingFiles : public DosFiles {
 public:
+    DosResult attributes(std::string_view) override { return refused(); }
     DosResult create(std::string_view) override { return refused(); }
     DosResult open(std::string_view, std::uint8_t) override { return refused(); }
     DosResult write(DosHandle, std::span<const std::uint8_t>) override { return refused(); }

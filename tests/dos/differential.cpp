@@ -51,82 +51,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::string describe(const DosResult& result)
-{
-    if (!result.ok())
-        return "error " + report::hexByte(static_cast<std::uint8_t>(result.error));
-    return std::to_string(result.value);
-}
-
-// The host files with the setup's faults laid over them, and every call written down.
-class RecordingFiles : public DosFiles {
-public:
-    RecordingFiles(DosFiles& files, const FileSetup& setup, std::vector<std::string>& calls)
-        : files_(files), setup_(setup), calls_(calls)
-    {
-    }
-
-    DosResult create(std::string_view name) override
-    {
-        DosResult result =
-            fault(setup_.createError, createFaulted_) ? refused(*setup_.createError) : files_.create(name);
-        return record("create " + std::string(name), result);
-    }
-    DosResult open(std::string_view name, std::uint8_t accessMode) override
-    {
-        return record("open " + std::string(name) + " mode " + report::hexByte(accessMode),
-                      files_.open(name, accessMode));
-    }
-    DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override
-    {
-        const std::string call = "write " + std::to_string(handle) + " " + std::to_string(bytes.size());
-        if (bytes.empty() && fault(setup_.cutError, cutFaulted_))
-            return record(call, refused(*setup_.cutError));
-        if (!bytes.empty() && fault(setup_.writeError, writeFaulted_))
-            return record(call, refused(*setup_.writeError));
-        if (!bytes.empty() && setup_.shortWriteBytes && !shortened_ && *setup_.shortWriteBytes < bytes.size()) {
-            shortened_ = true;
-            return record(call, files_.write(handle, bytes.first(*setup_.shortWriteBytes)));
-        }
-        return record(call, files_.write(handle, bytes));
-    }
-    DosResult close(DosHandle handle) override
-    {
-        DosResult result = files_.close(handle);
-        if (result.ok() && fault(setup_.closeError, closeFaulted_))
-            result = refused(*setup_.closeError);
-        return record("close " + std::to_string(handle), result);
-    }
-    DosResult remove(std::string_view name) override
-    {
-        return record("remove " + std::string(name), files_.remove(name));
-    }
-
-private:
-    static DosResult refused(DosError error) { return DosResult{0, error}; }
-    static bool fault(const std::optional<DosError>& error, bool& used)
-    {
-        if (!error || used)
-            return false;
-        used = true;
-        return true;
-    }
-    DosResult record(std::string call, const DosResult& result)
-    {
-        calls_.push_back(std::move(call) + " -> " + describe(result));
-        return result;
-    }
-
-    DosFiles& files_;
-    const FileSetup& setup_;
-    std::vector<std::string>& calls_;
-    bool createFaulted_ = false;
-    bool writeFaulted_ = false;
-    bool closeFaulted_ = false;
-    bool cutFaulted_ = false;
-    bool shortened_ = false;
-};
-
 void prepare(const std::filesystem::path& folder, const FileSetup& setup)
 {
     for (const auto& [name, content] : setup.files)
@@ -215,7 +139,7 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
                                             (folder.path() / kPrintedPrefix).string() + std::string(device)};
         };
         platform::HostFiles hostFiles(folder.path(), platform::PrinterCommands{printedBy("lpt1"), printedBy("lpt2")});
-        RecordingFiles files(hostFiles, setup, result.fileCalls);
+        FaultyFiles files(hostFiles, setup);
         platform::Machine machine{*segment, screen, keyboard, files};
         if (engine == Engine::Host) {
             app::runViewer(machine);
@@ -229,6 +153,7 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
         }
         keyboard.snapshotNow();
         result.snapshots = keyboard.snapshots();
+        result.fileCalls = files.calls;
         // A stray write that nothing draws would otherwise pass unseen. The program segment
         // prefix and the stack are the emulator's own, so they are left out.
         const auto memory = std::as_const(*segment).bytesAt(layout::kLoadAddress, kComparedMemoryBytes);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/emulator.h"
+#include "faulty_files.h"
 #include "platform/dos.h"
 #include "platform/key.h"
 #include "platform/text_screen.h"
@@ -51,15 +52,10 @@ private:
 };
 
 // Files in the folder before the run, and faults laid over the host files, the same for both
-// viewers. A fault affects the first call of its kind only.
-struct FileSetup {
+// viewers.
+struct FileSetup : FileFaults {
     std::map<std::string, std::string> files;  // name -> content
     std::vector<std::string> folders;          // names that are folders, so cannot be files
-    std::optional<platform::DosError> createError;
-    std::optional<std::uint16_t> shortWriteBytes;  // the first data write stops after this many
-    std::optional<platform::DosError> writeError;
-    std::optional<platform::DosError> closeError;
-    std::optional<platform::DosError> cutError;  // the write of 0 bytes that cuts a file off
 };
 
 enum class Engine { Host, Dos };

@@ -223,10 +223,15 @@ TEST(DifferentialRun, WritesAndFailedWrites)
              f.files = {{"old.txt", std::string(3000, '#')}};
              f.createError = DosError::AccessDenied;
          })},
-        {"neither created nor opened: the open's error", "bookmarks", "t \"gone.txt\" Enter x",
+        {"neither created nor opened: the create's error", "bookmarks", "t \"gone.txt\" Enter x",
          filesWith([](FileSetup& f) { f.createError = DosError::TooManyOpenFiles; })},
         {"a short write: disk full, the file removed", "71 lines", "t \"full.txt\" Enter Enter",
          filesWith([](FileSetup& f) { f.shortWriteBytes = 100; })},
+        {"a short write over a file that was there: it is kept", "71 lines", "t \"old.txt\" Enter Enter",
+         filesWith([](FileSetup& f) {
+             f.files = {{"old.txt", "old"}};
+             f.shortWriteBytes = 100;
+         })},
         {"a failed write", "71 lines", "t \"fault.txt\" Enter Enter",
          filesWith([](FileSetup& f) { f.writeError = DosError::WriteFault; })},
         {"a failed close", "71 lines", "t \"close.txt\" Enter Enter",

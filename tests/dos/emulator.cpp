@@ -190,6 +190,15 @@ void Emulator::State::dos()
     case 0x3E: return answer(files.close(bx));
     case 0x40: return answer(files.write(bx, std::as_const(segment).bytesAt(dx, cx)));
     case 0x41: return answer(files.remove(nameAtDx()));
+    case 0x43: {
+        if (low(UC_X86_REG_AX) != 0)
+            return fail("INT 21h 43h with AL=" + report::hexByte(low(UC_X86_REG_AX)) +
+                        "; the viewer only reads attributes");
+        const DosResult found = files.attributes(nameAtDx());
+        if (found.ok())
+            setReg(UC_X86_REG_CX, found.value);
+        return answer(found);
+    }
     default: return fail("INT 21h function " + report::hexByte(function) + " is not one the viewer may call");
     }
 }
