@@ -29,4 +29,36 @@ for signal in TERM HUP INT QUIT SEGV BUS ABRT FPE; do
     check_restored "SIG$signal" $((128 + $(kill -l "$signal")))
 done
 
+# A terminal that goes away while no signal reaches the viewer, as when its shell was killed
+# first: here the viewer is a job of a shell that left it in the background, ignoring hangups
+# and terminal stops. Each key read then comes back empty at once, and the viewer must take that
+# as the end of its input instead of spinning on it.
+cat >orphan.sh <<'SCRIPT'
+trap '' HUP TTOU TTIN
+set -m
+"$1" &
+echo $! >viewer.pid
+wait $!
+echo "VIEWER=$?" >viewer.status
+SCRIPT
+TERM=xterm SHELL=/bin/sh script -qfec "bash orphan.sh $selfview" /dev/null >typescript </dev/null 2>&1 &
+terminal=$!
+for _ in $(seq 100); do grep -q 'Esc=Quit' typescript && break; sleep 0.1; done
+if grep -q 'Esc=Quit' typescript && [[ -s viewer.pid ]]; then
+    viewer=$(cat viewer.pid)
+    kill -KILL "$terminal"
+    for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$viewer" 2>/dev/null; then
+        fail "orphan: selfview still runs 5 s after its terminal went away ($(ps -o pcpu= -p "$viewer")% CPU)"
+        kill -KILL "$viewer"
+    else
+        for _ in $(seq 20); do [[ -s viewer.status ]] && break; sleep 0.1; done
+        grep -q '^VIEWER=0$' viewer.status || fail "orphan: selfview did not end as at the end of its keys ($(cat viewer.status))"
+    fi
+else
+    fail "orphan: selfview did not start on the terminal of script"
+    kill -KILL "$terminal" 2>/dev/null || true
+fi
+wait "$terminal" 2>/dev/null || true
+
 finish

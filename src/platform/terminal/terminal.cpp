@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -103,6 +104,7 @@ struct Terminal::State : TerminalInputSource {
     bool shownValid = false;
     int shownFirstRow = 0;
     bool showingNotice = false;
+    bool inputEnded = false;  // the terminal went away: no key can come any more
 
     struct termios shellModes {};
     bool haveShellModes = false;
@@ -129,6 +131,7 @@ struct Terminal::State : TerminalInputSource {
     void present();
     void invalidate();
     void suspend();
+    bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
     std::optional<Key> readKey();
     void prepareCrashRestore();
@@ -291,13 +294,28 @@ void Terminal::State::suspend()
     present();
 }
 
+// Whether the terminal has gone away (its other end was closed, or it was hung up). A read
+// then gives 0 bytes or EIO at once, again and again, which curses reports as no key: only the
+// terminal itself can tell that from a quiet reader.
+bool Terminal::State::terminalGone() const
+{
+    pollfd terminal{fileno(tty), POLLIN, 0};
+    if (poll(&terminal, 1, 0) < 0)
+        return false;
+    return (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 std::optional<TerminalInput> Terminal::State::next(int timeoutMs)
 {
+    if (inputEnded)
+        return std::nullopt;
     timeout(timeoutMs);
     wint_t character = 0;
     const int kind = get_wch(&character);
-    if (kind == ERR)
+    if (kind == ERR) {
+        inputEnded = terminalGone();
         return std::nullopt;
+    }
     if (kind != KEY_CODE_YES)
         return TerminalInput{TerminalInput::Kind::Character, character, {}};
     if (character == KEY_RESIZE) {
@@ -314,7 +332,7 @@ std::optional<Key> Terminal::State::readKey()
 {
     present();
     for (;;) {
-        if (stopRequest.load() != 0)
+        if (stopRequest.load() != 0 || inputEnded)
             return std::nullopt;
         const auto input = next(kStopPollMs);
         if (!input)

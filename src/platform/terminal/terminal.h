@@ -23,7 +23,7 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     // Presents the screen (only the cells that changed) and waits for a key. Nothing when a
-    // signal asked the program to stop.
+    // signal asked the program to stop, or when the terminal has gone away (closed or hung up).
     Keyboard& keyboard();
 
     // The stop signal that arrived (SIGTERM, SIGHUP, SIGINT or SIGQUIT), or 0. A crash signal
