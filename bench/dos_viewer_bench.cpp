@@ -12,49 +12,25 @@
 #include "dos/large_document.h"
 #include "fixtures.h"
 #include "platform/key_script.h"
-#include "platform/machine.h"
-#include "platform/refusing_files.h"
+#include "platform/memory_machine.h"
 
 namespace selfview::testing {
 namespace {
-
-// Counts the instructions executed up to each key wait.
-class CountingKeyboard : public platform::Keyboard {
-public:
-    explicit CountingKeyboard(std::vector<platform::Key> keys) : keys_(std::move(keys)) {}
-    void attach(const Emulator& emulator) { emulator_ = &emulator; }
-    std::optional<platform::Key> readKey() override
-    {
-        waits_.push_back(emulator_ != nullptr ? emulator_->instructions() : 0);
-        if (next_ >= keys_.size())
-            return std::nullopt;
-        return keys_[next_++];
-    }
-    const std::vector<std::uint64_t>& waits() const { return waits_; }
-
-private:
-    std::vector<platform::Key> keys_;
-    std::size_t next_ = 0;
-    const Emulator* emulator_ = nullptr;
-    std::vector<std::uint64_t> waits_;
-};
 
 // Instructions between key wait `from` and the wait after it, for a run of `script`.
 std::uint64_t instructionsAfterWait(benchmark::State& state, const Segment& document, std::string_view script,
                                     std::size_t from)
 {
     auto segment = std::make_unique<Segment>(document);
-    platform::TextScreen screen;
-    CountingKeyboard keyboard(*platform::parseKeyScript(script));
-    platform::RefusingFiles files;
-    platform::Machine machine{*segment, screen, keyboard, files};
-    Emulator emulator(machine);
-    keyboard.attach(emulator);
+    platform::MemoryMachine memory(*segment, *platform::parseKeyScript(script));
+    Emulator emulator(memory.machine);
+    // The instructions executed up to each key wait.
+    std::vector<std::uint64_t> waits;
+    memory.keyboard.watch([&waits, &emulator](std::size_t) { waits.push_back(emulator.instructions()); });
     if (auto run = emulator.run(); !run) {
         state.SkipWithError(run.error().message.c_str());
         return 0;
     }
-    const auto& waits = keyboard.waits();
     if (waits.size() <= from + 1) {
         state.SkipWithError("the viewer waited for fewer keys than the script has");
         return 0;

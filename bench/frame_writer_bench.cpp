@@ -15,8 +15,8 @@
 #include "image/fixed_data.h"
 #include "image/image_layout.h"
 #include "platform/key_script.h"
+#include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
-#include "platform/refusing_files.h"
 #include "platform/terminal/frame_writer.h"
 
 namespace {
@@ -128,40 +128,22 @@ void bytesPerKey(benchmark::State& state, const char* before, const char* key)
     for (auto _ : state) {
         state.PauseTiming();
         auto segment = document();
-        platform::TextScreen screen;
-        platform::RefusingFiles files;
         FrameWriter writer(*capabilities);
+        platform::MemoryMachine memory(*segment, *platform::parseKeyScript(std::string(before) + " " + key));
         // Everything up to the key of interest, then that key; each wait presents a frame.
-        class Presenting : public platform::Keyboard {
-        public:
-            Presenting(std::vector<platform::Key> keys, const TextScreen& screen, FrameWriter& writer)
-                : script_(std::move(keys)), screen_(screen), writer_(writer)
-            {
-            }
-            std::optional<platform::Key> readKey() override
-            {
-                const Cells now = cellsOf(screen_);
-                lastBytes = writer_.frame(screen_, Placement{}).size();
-                lastMinimum = previous_ ? changedCellsMinimum(*previous_, now) : 0;
-                previous_ = now;
-                return script_.readKey();
-            }
-            std::size_t lastBytes = 0;
-            std::size_t lastMinimum = 0;
-
-        private:
-            platform::ScriptedKeyboard script_;
-            const TextScreen& screen_;
-            FrameWriter& writer_;
-            std::optional<Cells> previous_;
-        };
-        auto keys = *platform::parseKeyScript(std::string(before) + " " + key);
-        Presenting keyboard(std::move(keys), screen, writer);
-        platform::Machine machine{*segment, screen, keyboard, files};
+        std::size_t lastBytes = 0;
+        std::size_t lastMinimum = 0;
+        std::optional<Cells> previous;
+        memory.keyboard.watch([&](std::size_t) {
+            const Cells now = cellsOf(memory.screen);
+            lastBytes = writer.frame(memory.screen, Placement{}).size();
+            lastMinimum = previous ? changedCellsMinimum(*previous, now) : 0;
+            previous = now;
+        });
         state.ResumeTiming();
-        app::runViewer(machine);
-        sent = keyboard.lastBytes;
-        minimum = keyboard.lastMinimum;
+        app::runViewer(memory.machine);
+        sent = lastBytes;
+        minimum = lastMinimum;
     }
     state.counters["bytes"] = static_cast<double>(sent);
     state.counters["minimum"] = static_cast<double>(minimum);

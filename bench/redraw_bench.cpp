@@ -11,8 +11,7 @@
 #include "image/fixed_data.h"
 #include "image/image_file.h"
 #include "image/image_layout.h"
-#include "platform/key_script.h"
-#include "platform/refusing_files.h"
+#include "platform/memory_machine.h"
 
 namespace {
 
@@ -52,10 +51,8 @@ void fullRedraw(benchmark::State& state)
         return;
     }
     Segment& segment = *loaded->segment;
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard({});
-    platform::RefusingFiles files;
-    platform::Machine machine{segment, screen, keyboard, files};
+    platform::MemoryMachine memory(segment);
+    platform::Machine& machine = memory.machine;
     // The last full page, as far from the text's start as a page of 23 lines can be.
     DocumentHeader header(segment);
     header.setTopLine(static_cast<std::int16_t>(header.lineCount() - 1 - layout::kWindowRows));
@@ -63,7 +60,7 @@ void fullRedraw(benchmark::State& state)
         display::drawFrame(machine);
         display::drawPage(machine);
         display::drawStatus(machine);
-        benchmark::DoNotOptimize(screen.changes());
+        benchmark::DoNotOptimize(memory.screen.changes());
     }
     state.counters["lines"] = header.lineCount() - 1;
     state.counters["fileBytes"] = static_cast<double>(file.size());
@@ -78,12 +75,10 @@ void startUp(benchmark::State& state)
             state.SkipWithError(loaded.error().message.c_str());
             return;
         }
-        platform::TextScreen screen;
-        platform::ScriptedKeyboard keyboard({});  // no keys: the loop takes that as Esc
-        platform::RefusingFiles files;
-        platform::Machine machine{*loaded->segment, screen, keyboard, files};
+        platform::MemoryMachine memory(*loaded->segment);  // no keys: the loop takes that as Esc
+        platform::Machine& machine = memory.machine;
         app::runViewer(machine);
-        benchmark::DoNotOptimize(screen.changes());
+        benchmark::DoNotOptimize(memory.screen.changes());
     }
     state.counters["fileBytes"] = static_cast<double>(file.size());
 }

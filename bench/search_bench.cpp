@@ -10,8 +10,7 @@
 #include "commands/search.h"
 #include "image/fixed_data.h"
 #include "image/image_layout.h"
-#include "platform/key_script.h"
-#include "platform/refusing_files.h"
+#include "platform/memory_machine.h"
 
 namespace {
 
@@ -50,10 +49,8 @@ void runContinue(benchmark::State& state, const std::string& line, std::string_v
         return;
     }
     setSearch(segment, search);
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard({});
-    platform::RefusingFiles files;
-    platform::Machine machine{segment, screen, keyboard, files};
+    platform::MemoryMachine memory(segment);
+    platform::Machine& machine = memory.machine;
     for (auto _ : state)
         benchmark::DoNotOptimize(commands::continueFind(machine));
     if (DocumentHeader(segment).topLine() != 0)
@@ -85,10 +82,8 @@ void bookmarkNotFound(benchmark::State& state)
         state.SkipWithError("cannot lay out the document");
         return;
     }
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard({});
-    platform::RefusingFiles files;
-    platform::Machine machine{segment, screen, keyboard, files};
+    platform::MemoryMachine memory(segment);
+    platform::Machine& machine = memory.machine;
     for (auto _ : state)
         benchmark::DoNotOptimize(commands::jumpToBookmark(machine, '9'));
     state.counters["lines"] = DocumentHeader(segment).lineCount() - 1;
@@ -105,10 +100,8 @@ void bookmarkFoundLast(benchmark::State& state)
         state.SkipWithError("cannot lay out the document");
         return;
     }
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard({});
-    platform::RefusingFiles files;
-    platform::Machine machine{segment, screen, keyboard, files};
+    platform::MemoryMachine memory(segment);
+    platform::Machine& machine = memory.machine;
     DocumentHeader header(segment);
     for (auto _ : state) {
         header.setTopLine(1);

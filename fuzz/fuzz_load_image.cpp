@@ -16,9 +16,7 @@
 #include "image/extract.h"
 #include "image/image_file.h"
 #include "image/make_image.h"
-#include "platform/key_script.h"
-#include "platform/machine.h"
-#include "platform/refusing_files.h"
+#include "platform/memory_machine.h"
 
 namespace {
 
@@ -66,11 +64,8 @@ std::vector<platform::Key> keysFrom(std::span<const std::uint8_t> file)
 
 void view(Segment& segment, std::span<const std::uint8_t> file)
 {
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard(keysFrom(file));
-    platform::RefusingFiles files;
-    platform::Machine machine{segment, screen, keyboard, files};
-    app::runViewer(machine);
+    platform::MemoryMachine memory(segment, keysFrom(file));
+    app::runViewer(memory.machine);
 }
 
 void exercise(std::span<const std::uint8_t> file)

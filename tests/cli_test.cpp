@@ -8,7 +8,7 @@
 
 #include "app/cli.h"
 #include "app/tools.h"
-#include "commands_machine.h"
+#include "temporary_folder.h"
 
 namespace selfview {
 namespace {

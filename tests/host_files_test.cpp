@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands_machine.h"
 #include "platform/host_files.h"
+#include "temporary_folder.h"
 
 namespace selfview::platform {
 namespace {

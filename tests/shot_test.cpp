@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/shot.h"
-#include "commands_machine.h"
 #include "fixtures.h"
+#include "platform/host_files.h"
 #include "platform/pc_colours.h"
+#include "temporary_folder.h"
+#include "viewer_machine.h"
 
 namespace selfview {
 namespace {

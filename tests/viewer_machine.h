@@ -1,20 +1,21 @@
-// A whole viewer machine in memory for tests: a document segment, the text screen, a key script
-// and a file store that refuses everything (the tests here never write).
+// A viewer machine for tests: a document segment and the in-memory machine around it, with the
+// keys of a script. Files are refused unless the test hands in a store of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fixtures.h"
 #include "platform/key_script.h"
-#include "platform/machine.h"
-#include "platform/refusing_files.h"
+#include "platform/memory_machine.h"
 
 namespace selfview::testing {
 
-inline std::vector<platform::Key> keysOf(std::string_view script)
+inline std::vector<platform::Key> scriptKeys(std::string_view script)
 {
     auto keys = platform::parseKeyScript(script);
     EXPECT_TRUE(keys.ok()) << keys.error().message;
@@ -23,17 +24,26 @@ inline std::vector<platform::Key> keysOf(std::string_view script)
 
 struct ViewerMachine {
     explicit ViewerMachine(std::unique_ptr<Segment> document, std::string_view script = "")
-        : segment(std::move(document)), keyboard(keysOf(script))
+        : segment(std::move(document)), memory(*segment, scriptKeys(script))
+    {
+    }
+    ViewerMachine(std::unique_ptr<Segment> document, std::string_view script, platform::DosFiles& files)
+        : segment(std::move(document)), memory(*segment, scriptKeys(script), files)
     {
     }
 
     std::unique_ptr<Segment> segment;
-    platform::TextScreen screen;
-    platform::ScriptedKeyboard keyboard;
-    platform::RefusingFiles files;
-    platform::Machine machine{*segment, screen, keyboard, files};
+    platform::MemoryMachine memory;
+    platform::TextScreen& screen = memory.screen;
+    platform::MemoryKeyboard& keyboard = memory.keyboard;
+    platform::Machine& machine = memory.machine;
 
     DocumentHeader header() { return DocumentHeader(*segment); }
+    void setView(std::int16_t topLine, std::int16_t columnOffset)
+    {
+        header().setTopLine(topLine);
+        header().setColumnOffset(columnOffset);
+    }
     // The first `count` characters of a screen row.
     std::string row(int screenRow, std::size_t count = 80) const { return screen.rowBytes(screenRow).substr(0, count); }
 };

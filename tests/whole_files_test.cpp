@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands_machine.h"
 #include "platform/whole_files.h"
+#include "temporary_folder.h"
 
 namespace selfview {
 namespace {

@@ -4,36 +4,13 @@
 
 #include "app/viewer.h"
 #include "image/cp437.h"
-#include "platform/key_script.h"
+#include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
 
 namespace selfview::app {
 namespace {
 
 using platform::TextScreen;
-
-// Hands the script's keys to the viewer and, the first time it asks for one more, keeps the
-// screen as it is at that moment.
-class ShotKeyboard : public platform::Keyboard {
-public:
-    ShotKeyboard(std::vector<platform::Key> keys, const TextScreen& screen) : script_(std::move(keys)), screen_(screen)
-    {
-    }
-
-    std::optional<platform::Key> readKey() override
-    {
-        if (script_.keysLeft() == 0 && !shot_)
-            shot_ = screen_;
-        return script_.readKey();
-    }
-
-    const std::optional<TextScreen>& shot() const { return shot_; }
-
-private:
-    platform::ScriptedKeyboard script_;
-    const TextScreen& screen_;
-    std::optional<TextScreen> shot_;
-};
 
 void appendGlyph(std::string& out, std::uint8_t byte) { cp437::appendUtf8(out, cp437::glyphOf(byte)); }
 
@@ -135,13 +112,15 @@ std::optional<ShotFormat> shotFormatNamed(std::string_view name)
 
 TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
 {
-    TextScreen screen;
-    ShotKeyboard keyboard(std::move(keys), screen);
-    platform::Machine machine{segment, screen, keyboard, files};
-    runViewer(machine);
-    if (keyboard.shot())
-        return *keyboard.shot();
-    return screen;
+    platform::MemoryMachine memory(segment, std::move(keys), files);
+    // The first time the viewer asks for one more key than the script has, the screen is kept.
+    std::optional<TextScreen> shot;
+    memory.keyboard.watch([&shot, &memory](std::size_t keysLeft) {
+        if (keysLeft == 0 && !shot)
+            shot = memory.screen;
+    });
+    runViewer(memory.machine);
+    return shot ? *shot : memory.screen;
 }
 
 std::string renderScreen(const TextScreen& screen, ShotFormat format, std::string_view title)

@@ -15,7 +15,8 @@
 #include "image/report_format.h"
 #include "platform/host_files.h"
 #include "platform/key_script.h"
-#include "platform/machine.h"
+#include "platform/memory_machine.h"
+#include "temporary_folder.h"
 
 namespace selfview::testing {
 namespace {
@@ -27,29 +28,6 @@ using platform::DosResult;
 
 constexpr std::string_view kPrintedPrefix = "printed-by-";
 constexpr std::uint32_t kComparedMemoryBytes = layout::kStackTop - layout::kStackReserveBytes - layout::kLoadAddress;
-
-// A fresh folder under the system's temporary one, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "selfview-dos-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 void prepare(const std::filesystem::path& folder, const FileSetup& setup)
 {
@@ -101,20 +79,6 @@ ViewSnapshot snapshotOf(const platform::TextScreen& screen, const Segment& segme
     return snapshot;
 }
 
-SnapshotKeyboard::SnapshotKeyboard(std::vector<platform::Key> keys, const platform::TextScreen& screen,
-                                   const Segment& segment)
-    : keys_(std::move(keys)), screen_(screen), segment_(segment)
-{
-}
-
-std::optional<platform::Key> SnapshotKeyboard::readKey()
-{
-    snapshotNow();
-    if (next_ >= keys_.size())
-        return std::nullopt;
-    return keys_[next_++];
-}
-
 EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view keyScript, const FileSetup& setup)
 {
     EngineRun result;
@@ -124,15 +88,9 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
         return result;
     }
     TemporaryFolder folder;
-    if (folder.path().empty()) {
-        result.failure = "cannot make a temporary folder";
-        return result;
-    }
     prepare(folder.path(), setup);
     {
         auto segment = documentSegment(storedText);
-        platform::TextScreen screen;
-        SnapshotKeyboard keyboard(*keys, screen, *segment);
         // Each printer's jobs land in a file of the folder, so what was printed is compared too.
         const auto printedBy = [&folder](std::string_view device) {
             return std::vector<std::string>{"tee", "-a",
@@ -140,7 +98,11 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
         };
         platform::HostFiles hostFiles(folder.path(), platform::PrinterCommands{printedBy("lpt1"), printedBy("lpt2")});
         FaultyFiles files(hostFiles, setup);
-        platform::Machine machine{*segment, screen, keyboard, files};
+        // Snapshot k is taken when key k is asked for, whether by the command loop, a line entry or
+        // the write command's "press a key"; the last one, when the program has ended.
+        platform::MemoryMachine pc(*segment, std::move(*keys), files);
+        pc.keyboard.watch([&](std::size_t) { result.snapshots.push_back(snapshotOf(pc.screen, *segment)); });
+        platform::Machine& machine = pc.machine;
         if (engine == Engine::Host) {
             app::runViewer(machine);
         } else {
@@ -151,8 +113,7 @@ EngineRun runEngine(Engine engine, std::string_view storedText, std::string_view
             else
                 result.failure = run.error().message;
         }
-        keyboard.snapshotNow();
-        result.snapshots = keyboard.snapshots();
+        result.snapshots.push_back(snapshotOf(pc.screen, *segment));
         result.fileCalls = files.calls;
         // A stray write that nothing draws would otherwise pass unseen. The program segment
         // prefix and the stack are the emulator's own, so they are left out.

@@ -32,25 +32,6 @@ struct ViewSnapshot {
 
 ViewSnapshot snapshotOf(const platform::TextScreen& screen, const Segment& segment);
 
-// Hands out a script's keys and snapshots the machine each time a key is asked for, whether by
-// the command loop, a line entry or the write command's "press a key".
-class SnapshotKeyboard : public platform::Keyboard {
-public:
-    SnapshotKeyboard(std::vector<platform::Key> keys, const platform::TextScreen& screen, const Segment& segment);
-    std::optional<platform::Key> readKey() override;
-
-    // Snapshot k was taken when key k was asked for; the last one, when the program had ended.
-    void snapshotNow() { snapshots_.push_back(snapshotOf(screen_, segment_)); }
-    const std::vector<ViewSnapshot>& snapshots() const { return snapshots_; }
-
-private:
-    std::vector<platform::Key> keys_;
-    std::size_t next_ = 0;
-    const platform::TextScreen& screen_;
-    const Segment& segment_;
-    std::vector<ViewSnapshot> snapshots_;
-};
-
 // Files in the folder before the run, and faults laid over the host files, the same for both
 // viewers.
 struct FileSetup : FileFaults {

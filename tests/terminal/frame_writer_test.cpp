@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "image/cp437.h"
 #include "platform/key_script.h"
+#include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
 #include "platform/refusing_files.h"
 #include "platform/terminal/frame_writer.h"
@@ -190,29 +191,10 @@ TEST(FrameWriter, OneScrollWhereTheWindowMovedByOneRow)
     const std::string scrollForward = capabilities->scrollForward;
     FrameWriter writer(std::move(*capabilities));
     auto segment = testing::documentSegment(colouredDocument());
-    TextScreen screen;
+    platform::MemoryMachine memory(*segment, *parseKeyScript("Down Down"));
     std::vector<std::string> frames;
-    class Recorder : public Keyboard {
-    public:
-        Recorder(FrameWriter& writer, const TextScreen& screen, std::vector<std::string>& frames)
-            : writer_(writer), screen_(screen), frames_(frames), script_(*parseKeyScript("Down Down"))
-        {
-        }
-        std::optional<Key> readKey() override
-        {
-            frames_.push_back(writer_.frame(screen_, Placement{}));
-            return script_.readKey();
-        }
-
-    private:
-        FrameWriter& writer_;
-        const TextScreen& screen_;
-        std::vector<std::string>& frames_;
-        ScriptedKeyboard script_;
-    } keyboard(writer, screen, frames);
-    RefusingFiles files;
-    Machine machine{*segment, screen, keyboard, files};
-    app::runViewer(machine);
+    memory.keyboard.watch([&](std::size_t) { frames.push_back(writer.frame(memory.screen, Placement{})); });
+    app::runViewer(memory.machine);
     ASSERT_EQ(frames.size(), 3u);
     // The region is set once, then each Down is a line feed at its bottom and one new row.
     EXPECT_NE(frames[1].find("\x1b[2;24r"), std::string::npos);
