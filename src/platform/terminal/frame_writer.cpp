@@ -68,9 +68,13 @@ std::optional<Capabilities> Capabilities::fromTerminfo()
 std::optional<Capabilities> Capabilities::forTerminalType(const std::string& type)
 {
     int error = 0;
+    TERMINAL* previous = cur_term;
     if (setupterm(const_cast<char*>(type.c_str()), -1, &error) != 0)
         return std::nullopt;
-    return fromTerminfo();
+    auto found = fromTerminfo();
+    del_curterm(cur_term);
+    set_curterm(previous);
+    return found;
 }
 
 void FrameWriter::moveTo(std::string& out, int row, int column)
