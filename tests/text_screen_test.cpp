@@ -24,7 +24,9 @@ TEST(TextScreen, TeletypeKeepsAttributesAndActsOnControlCodes)
     screen.writeCell(' ', 0x4E);
     screen.teletype('a');
     EXPECT_EQ(screen.cell(24, 0), (Cell{'a', 0x4E}));
-    screen.teletype('\a');  // BEL draws nothing
+    EXPECT_EQ(screen.bells(), 0u);
+    screen.teletype('\a');  // BEL draws nothing, and rings
+    EXPECT_EQ(screen.bells(), 1u);
     screen.teletype('b');
     screen.teletype('\b');  // BS moves back without erasing
     EXPECT_EQ(screen.cursorColumn(), 1);

@@ -79,7 +79,7 @@ void TextScreen::teletype(std::uint8_t character)
     if (cursorColumn_ >= kColumns)
         cursorColumn_ = kColumns - 1;
     switch (character) {
-    case kBell: return;
+    case kBell: ++bells_; return;
     case kBackspace:
         if (cursorColumn_ > 0)
             --cursorColumn_;

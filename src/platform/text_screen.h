@@ -56,6 +56,8 @@ public:
 
     // Counts every change, so a presenter can tell whether there is anything to send.
     std::uint64_t changes() const { return changes_; }
+    // Counts the bells rung by teletype output, which change no cell, so a presenter can sound them.
+    std::uint64_t bells() const { return bells_; }
 
 private:
     void newLine();
@@ -64,6 +66,7 @@ private:
     std::uint8_t cursorRow_ = 0;
     std::uint8_t cursorColumn_ = 0;
     std::uint64_t changes_ = 0;
+    std::uint64_t bells_ = 0;
 };
 
 }  // namespace selfview::platform

@@ -44,6 +44,28 @@ if wait_for "$status_row"; then
     check_restored ctrl-c
 fi
 
+# An entry holds 63 characters; each one typed past that rings the terminal's bell.
+run "$selfview"
+if wait_for "$status_row"; then
+    tmux_ set -g monitor-bell on
+    tmux_ send-keys -t test f
+    wait_for 'Enter string:' || fail "bell: no prompt"
+    tmux_ send-keys -t test -l "$(printf 'x%.0s' {1..63})"
+    wait_for 'Enter string: +x{63}$' || fail "bell: the 63 characters were not echoed"
+    [[ $(tmux_ display -p -t test '#{window_bell_flag}') == 0 ]] || fail "bell: rang before the entry was full"
+    tmux_ send-keys -t test y
+    for _ in $(seq 50); do
+        [[ $(tmux_ display -p -t test '#{window_bell_flag}') == 1 ]] && break
+        sleep 0.1
+    done
+    [[ $(tmux_ display -p -t test '#{window_bell_flag}') == 1 ]] || fail "bell: a character past the entry's end did not ring"
+    pane | grep -q 'Enter string: *x*y' && fail "bell: the character past the entry's end was echoed"
+    tmux_ send-keys -t test Enter
+    wait_for 'Esc=Quit' || fail "bell: the search did not end"
+    tmux_ send-keys -t test Escape
+    check_restored bell
+fi
+
 # One row short: everything but the title row.
 start_shell 24
 run "$selfview"

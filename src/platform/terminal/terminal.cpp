@@ -104,6 +104,7 @@ struct Terminal::State : TerminalInputSource {
     bool shownValid = false;
     int shownFirstRow = 0;
     bool showingNotice = false;
+    std::uint64_t bellsRung = 0;
     bool inputEnded = false;  // the terminal went away: no key can come any more
 
     struct termios shellModes {};
@@ -121,7 +122,7 @@ struct Terminal::State : TerminalInputSource {
         State& state_;
     } keyboard{*this};
 
-    explicit State(const TextScreen& shownScreen) : screen(shownScreen) {}
+    explicit State(const TextScreen& shownScreen) : screen(shownScreen), bellsRung(shownScreen.bells()) {}
 
     void chooseColours();
     short pairFor(std::uint8_t attribute) const;
@@ -130,6 +131,7 @@ struct Terminal::State : TerminalInputSource {
     void drawNotice(int rows, int columns);
     void present();
     void invalidate();
+    void ringBell();
     void suspend();
     bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
@@ -328,9 +330,20 @@ std::optional<TerminalInput> Terminal::State::next(int timeoutMs)
     return TerminalInput{TerminalInput::Kind::KeyCode, character, name != nullptr ? name : ""};
 }
 
+// The entry rings when a key finds it full; the teletype that rings changes no cell, so it is
+// sounded here, once for however many rang since the last key.
+void Terminal::State::ringBell()
+{
+    if (screen.bells() == bellsRung)
+        return;
+    bellsRung = screen.bells();
+    beep();
+}
+
 std::optional<Key> Terminal::State::readKey()
 {
     present();
+    ringBell();
     for (;;) {
         if (stopRequest.load() != 0 || inputEnded)
             return std::nullopt;
