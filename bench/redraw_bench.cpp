@@ -54,7 +54,7 @@ void fullRedraw(benchmark::State& state)
     platform::MemoryMachine memory(segment);
     platform::Machine& machine = memory.machine;
     // The last full page, as far from the text's start as a page of 23 lines can be.
-    DocumentHeader header(segment);
+    ViewState header(segment);
     header.setTopLine(static_cast<std::int16_t>(header.lineCount() - 1 - layout::kWindowRows));
     for (auto _ : state) {
         display::drawFrame(machine);

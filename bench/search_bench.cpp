@@ -102,7 +102,7 @@ void bookmarkFoundLast(benchmark::State& state)
     }
     platform::MemoryMachine memory(segment);
     platform::Machine& machine = memory.machine;
-    DocumentHeader header(segment);
+    ViewState header(segment);
     for (auto _ : state) {
         header.setTopLine(1);
         header.setColumnOffset(0);

@@ -75,8 +75,8 @@ TEST(Movement, ClampsAndResumesWhereTheLoopMustGoOn)
         CommandsMachine cm(documentSegment(numberedLines(c.textLines)));
         cm.setView(c.topLine, c.columnOffset);
         EXPECT_EQ(c.handler(cm.machine), c.expectedResume);
-        EXPECT_EQ(cm.header().topLine(), c.expectedTopLine);
-        EXPECT_EQ(cm.header().columnOffset(), c.expectedColumnOffset);
+        EXPECT_EQ(cm.view().topLine(), c.expectedTopLine);
+        EXPECT_EQ(cm.view().columnOffset(), c.expectedColumnOffset);
     }
 }
 
@@ -92,7 +92,7 @@ TEST(Movement, ClampTopLineTakesNegativeAndShortDocumentsToTheTop)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.textLines << " lines, topLine " << c.topLine);
         CommandsMachine cm(documentSegment(numberedLines(c.textLines)));
-        auto header = cm.header();
+        auto header = cm.view();
         header.setTopLine(c.topLine);
         clampTopLine(header);
         EXPECT_EQ(header.topLine(), c.expected);
@@ -123,7 +123,7 @@ TEST(Movement, LineScrollsDrawOnlyTheNewRowWithTheOffset)
     app::runViewer(back.machine);
     EXPECT_EQ(back.row(1), shifted("Line 1"));
     EXPECT_EQ(back.row(2), shifted("Line 2"));
-    EXPECT_EQ(back.header().drawRow(), 1);
+    EXPECT_EQ(back.view().drawRow(), 1);
 }
 
 TEST(Movement, LineUpKeepsTheScrolledRowsAndStartsTheNewRowInTheLastColour)

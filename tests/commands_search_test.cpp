@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/search.h"
 #include "commands_machine.h"
+#include "image/describe.h"
 
 namespace selfview::commands {
 namespace {
@@ -63,8 +64,8 @@ TEST(Find, WalksTheLinesInCircularOrderFromOneByteAfterTheOffset)
         CommandsMachine cm(documentOf(c.lines), std::string(c.typed) + " Enter");
         cm.setView(c.topLine, c.columnOffset);
         EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
-        EXPECT_EQ(cm.header().topLine(), c.expectedTopLine);
-        EXPECT_EQ(cm.header().columnOffset(), c.expectedColumnOffset);
+        EXPECT_EQ(cm.view().topLine(), c.expectedTopLine);
+        EXPECT_EQ(cm.view().columnOffset(), c.expectedColumnOffset);
     }
 }
 
@@ -94,11 +95,11 @@ TEST(Find, OneCharacterEntryDoesNotSearchAndLeavesContinueNothing)
         SCOPED_TRACE(typed);
         CommandsMachine cm(documentOf({"top", "b", "abc"}), std::string(typed) + " Enter");
         EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
-        EXPECT_EQ(cm.header().topLine(), 0);
+        EXPECT_EQ(cm.view().topLine(), 0);
         EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 1), 1);
         EXPECT_EQ(cm.segment->byte(layout::kSearchBuffer + 2), typed[0]);  // kept as typed, not folded
         EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
-        EXPECT_EQ(cm.header().topLine(), 0);
+        EXPECT_EQ(cm.view().topLine(), 0);
     }
 }
 
@@ -109,12 +110,12 @@ TEST(Find, ContinueFindsTheNextLineBelowTheTopAndWraps)
     // at the line below the top from its first byte: line 1 again after the wrap.
     std::vector<std::int16_t> tops;
     EXPECT_EQ(find(cm.machine), ResumePoint::FullRedraw);
-    tops.push_back(cm.header().topLine());
+    tops.push_back(cm.view().topLine());
     for (int i = 0; i < 4; ++i) {
-        cm.header().setColumnOffset(20);  // Continue ignores the offset and returns it to 0
+        cm.view().setColumnOffset(20);  // Continue ignores the offset and returns it to 0
         EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
-        EXPECT_EQ(cm.header().columnOffset(), 0);
-        tops.push_back(cm.header().topLine());
+        EXPECT_EQ(cm.view().columnOffset(), 0);
+        tops.push_back(cm.view().topLine());
     }
     EXPECT_EQ(tops, (std::vector<std::int16_t>{1, 2, 4, 0, 1}));
 }
@@ -124,14 +125,14 @@ TEST(Find, ContinueBeforeAnyFindFindsNothing)
     CommandsMachine cm(documentOf({"a", "b"}));
     cm.setView(1, 0);
     EXPECT_EQ(continueFind(cm.machine), ResumePoint::FullRedraw);
-    EXPECT_EQ(cm.header().topLine(), 1);
+    EXPECT_EQ(cm.view().topLine(), 1);
 }
 
 TEST(Find, TheFoundLineGoesToTheTopUnclampedAndTheRedrawClearsThePrompt)
 {
     CommandsMachine cm(documentSegment(testing::numberedLines(40)), "F \"line 39\" Enter");
     app::runViewer(cm.machine);
-    EXPECT_EQ(cm.header().topLine(), 38);
+    EXPECT_EQ(cm.view().topLine(), 38);
     EXPECT_EQ(cm.row(1).substr(0, 8), "Line 39 ");
     EXPECT_EQ(cm.row(3), std::string(80, ' '));
     EXPECT_EQ(cm.row(24).substr(0, 9), "Esc=Quit,");
@@ -173,8 +174,8 @@ TEST(Bookmark, JumpsToTheMarkerAndStartsTheViewAtItsTilde)
         CommandsMachine cm(documentOf(c.lines));
         cm.setView(c.topLine, c.columnOffset);
         EXPECT_EQ(jumpToBookmark(cm.machine, c.digit), ResumePoint::FullRedraw);
-        EXPECT_EQ(cm.header().topLine(), c.expectedTopLine);
-        EXPECT_EQ(cm.header().columnOffset(), c.expectedColumnOffset);
+        EXPECT_EQ(cm.view().topLine(), c.expectedTopLine);
+        EXPECT_EQ(cm.view().columnOffset(), c.expectedColumnOffset);
     }
 }
 
@@ -184,15 +185,15 @@ TEST(Bookmark, TheSameKeyAgainMovesToTheNextMarker)
     std::vector<std::pair<int, int>> views;
     for (int press = 0; press < 4; ++press) {
         EXPECT_EQ(jumpToBookmark(cm.machine, '1'), ResumePoint::FullRedraw);
-        views.emplace_back(cm.header().topLine(), cm.header().columnOffset());
+        views.emplace_back(cm.view().topLine(), cm.view().columnOffset());
     }
     EXPECT_EQ(views, (std::vector<std::pair<int, int>>{{2, 2}, {2, 6}, {0, 0}, {2, 2}}));
 
     CommandsMachine single(documentOf({"a", "x ~#3 y", "b"}));
     for (int press = 0; press < 2; ++press) {
         EXPECT_EQ(jumpToBookmark(single.machine, '3'), ResumePoint::FullRedraw);
-        EXPECT_EQ(single.header().topLine(), 1);
-        EXPECT_EQ(single.header().columnOffset(), 2);
+        EXPECT_EQ(single.view().topLine(), 1);
+        EXPECT_EQ(single.view().columnOffset(), 2);
     }
 }
 
@@ -202,6 +203,36 @@ TEST(Bookmark, StatusRowShowsTheMarkerOffsetAsCol)
     app::runViewer(cm.machine);
     EXPECT_NE(cm.row(24).find("Row=0002,Col=041"), std::string::npos) << cm.row(24);
     EXPECT_EQ(cm.row(1).substr(0, 11), "shown here ");
+}
+
+// info lists the bookmarks; each F key, pressed again and again from the top, must visit exactly
+// the markers listed for its digit, in order, and come round to the first.
+TEST(Bookmark, TheJumpVisitsEveryMarkerInfoListsAndNoOther)
+{
+    CommandsMachine cm(documentOf({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9 ~#1 again",
+                                   "a lone LF\n~#7 does not end the line", "~#7~#7"}));
+    const auto bookmarks = findBookmarks(*cm.segment);
+    EXPECT_EQ(bookmarks.size(), 9u);
+    for (std::uint8_t digit = '0'; digit <= '9'; ++digit) {
+        SCOPED_TRACE(std::string("digit ") + static_cast<char>(digit));
+        std::vector<std::pair<int, int>> listed;
+        for (const auto& bookmark : bookmarks) {
+            if (bookmark.digit == digit)
+                listed.emplace_back(bookmark.line, bookmark.tildePosition);
+        }
+        cm.setView(0, -1);  // the jump starts one byte after the offset: at line 0's first byte
+        std::vector<std::pair<int, int>> visited;
+        for (std::size_t k = 0; k <= listed.size(); ++k) {
+            EXPECT_EQ(jumpToBookmark(cm.machine, digit), ResumePoint::FullRedraw);
+            visited.emplace_back(cm.view().topLine(), cm.view().columnOffset());
+        }
+        if (listed.empty()) {
+            EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{{0, -1}}));
+            continue;
+        }
+        listed.push_back(listed.front());
+        EXPECT_EQ(visited, listed);
+    }
 }
 
 TEST(CircularSearch, EndEntryAndBeyondAreNeverTested)
@@ -235,7 +266,7 @@ TEST(CircularSearch, EndsEvenWhereTheSegmentHoldsNoCarriageReturn)
     CommandsMachine cm(documentOf({"one", "two", "three"}));
     // Take every CR out of the segment but the view words and the LineTable, which the walk
     // needs to find its lines.
-    DocumentHeader header = cm.header();
+    ViewState header = cm.view();
     const Address tableStart = header.lineTableAddress();
     const auto tableEnd = static_cast<Address>(tableStart + 2 * header.lineCount());
     for (std::uint32_t address = 0; address < layout::kSegmentBytes; ++address) {

@@ -94,7 +94,7 @@ TEST(Write, PromptsOnTheBlankWindowBelowTheTitleWithTheStatusKept)
     EXPECT_EQ(cm.row(5).substr(0, 12), "  ENTER: a  ");
     EXPECT_EQ(cm.row(6), std::string(80, ' '));
     EXPECT_EQ(cm.row(24), status);
-    EXPECT_EQ(cm.header().topLine(), 5);
+    EXPECT_EQ(cm.view().topLine(), 5);
 }
 
 TEST(Write, CtrlCInTheEntryEndsTheProgram)

@@ -171,7 +171,7 @@ TEST(DrawWindowLine, SkipsRawStoredBytesWithoutReadingTheirMarkup)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ViewerMachine vm(documentFromLines({c.line}));
-        vm.header().setColumnOffset(c.columnOffset);
+        vm.view().setColumnOffset(c.columnOffset);
         fullRedraw(vm);
         EXPECT_EQ(vm.row(1), c.shown + blanks(80 - c.shown.size()));
         EXPECT_EQ(vm.screen.cell(1, 0).attribute, c.firstAttribute);
@@ -188,7 +188,7 @@ TEST(DrawPage, StopsBeforeTheEndEntryOfTheLineTable)
     for (const PageCase c : {PageCase{0, 23}, PageCase{7, 23}, PageCase{29, 1}, PageCase{30, 0}}) {
         SCOPED_TRACE(c.topLine);
         ViewerMachine vm(testing::documentSegment(text));
-        vm.header().setTopLine(c.topLine);
+        vm.view().setTopLine(c.topLine);
         fullRedraw(vm);
         for (int row = 1; row <= 23; ++row) {
             const std::string expected = row <= c.lastRowWithText ? "Line " + std::to_string(c.topLine + row) : "";
@@ -213,8 +213,8 @@ TEST(DrawStatus, ShowsTheLastDigitsOfRowAndColAndLeavesTheCursorAtTheEnd)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fields);
         ViewerMachine vm(documentFromLines({"x"}));
-        vm.header().setTopLine(c.topLine);
-        vm.header().setColumnOffset(c.columnOffset);
+        vm.view().setTopLine(c.topLine);
+        vm.view().setColumnOffset(c.columnOffset);
         drawStatus(vm.machine);
         const std::string expected = std::string(fixed::kStatusTemplate.substr(0, 63)) + c.fields;
         EXPECT_EQ(vm.row(24), expected);
@@ -265,7 +265,7 @@ TEST(DrawWindowLine, SkipsAtMost65535BytesWhenNoLineEndComes)
         vm.segment->setByte(static_cast<Address>(address), 'a');
     vm.segment->setWord(layout::kLineTableAddress, 0x3000);
     vm.segment->setWord(0x3000, 0x4000);
-    vm.header().setColumnOffset(-1);
+    vm.view().setColumnOffset(-1);
     drawWindowLine(vm.machine, 0, 1);
     EXPECT_EQ(vm.row(1), std::string(80, 'a'));
 }

@@ -94,25 +94,6 @@ TEST(ExtractText, PlainTextAndTabStopsAgreeWithTheScreen)
     }
 }
 
-TEST(FindBookmarks, FindsMarkersAsTheJumpDoes)
-{
-    const auto segment = testing::documentFromLines({"plain", "ab~#1cd~#0", "~~#2 ~#~#3 ~#x4 ~1~#5", "~#", "~#9"});
-    const auto bookmarks = findBookmarks(*segment);
-    struct Expected {
-        char digit;
-        std::uint16_t line;
-        std::uint32_t tilde;
-    };
-    const Expected expected[] = {{'1', 1, 2}, {'0', 1, 7}, {'3', 2, 7}, {'5', 2, 18}, {'9', 4, 0}};
-    ASSERT_EQ(bookmarks.size(), std::size(expected));
-    for (std::size_t k = 0; k < bookmarks.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(bookmarks[k].digit, expected[k].digit);
-        EXPECT_EQ(bookmarks[k].line, expected[k].line);
-        EXPECT_EQ(bookmarks[k].tildePosition, expected[k].tilde);
-    }
-}
-
 TEST(DescribeImage, ReportsFieldsSizesLinesAndBookmarks)
 {
     const auto file = imageFileBytes(*testing::documentFromLines({"~1FTitle", "x~#1" + std::string(90, 'y'), "~#0"}));

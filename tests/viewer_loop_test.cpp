@@ -101,8 +101,8 @@ TEST(CommandLoop, RunsTheHandlerOfEachCommandKeyInTurn)
 // Down moves one line and paints the colour over, then resumes where the case says.
 template <ResumePoint resume> ResumePoint moveAndResume(Machine& machine, std::uint8_t)
 {
-    DocumentHeader header(machine.segment);
-    header.setTopLine(static_cast<std::int16_t>(header.topLine() + 1));
+    ViewState view(machine.segment);
+    view.setTopLine(static_cast<std::int16_t>(view.topLine() + 1));
     machine.segment.setByte(layout::kCurrentAttribute, 0x4E);
     return resume;
 }
@@ -140,7 +140,7 @@ TEST(CommandLoop, ResumesAtTheStepTheHandlerNames)
 TEST(RunViewer, EscAtOnceLeavesTheFirstPageAndTheCursorAtTheEndOfTheStatusRow)
 {
     ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)), "Esc PgDn");
-    vm.header().setTopLine(17);  // start-up always begins at the first line
+    vm.view().setTopLine(17);  // start-up always begins at the first line
     runViewer(vm.machine);
     EXPECT_EQ(vm.row(1, 7), "Line 1 ");
     EXPECT_EQ(vm.row(23, 8), "Line 23 ");

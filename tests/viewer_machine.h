@@ -38,11 +38,11 @@ struct ViewerMachine {
     platform::MemoryKeyboard& keyboard = memory.keyboard;
     platform::Machine& machine = memory.machine;
 
-    DocumentHeader header() { return DocumentHeader(*segment); }
+    ViewState view() { return ViewState(*segment); }
     void setView(std::int16_t topLine, std::int16_t columnOffset)
     {
-        header().setTopLine(topLine);
-        header().setColumnOffset(columnOffset);
+        view().setTopLine(topLine);
+        view().setColumnOffset(columnOffset);
     }
     // The first `count` characters of a screen row.
     std::string row(int screenRow, std::size_t count = 80) const { return screen.rowBytes(screenRow).substr(0, count); }

@@ -82,7 +82,7 @@ void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint res
 void runViewer(Machine& machine)
 {
     // Only topLine is reset; columnOffset, drawRow and currentAttribute start as the image stores them.
-    DocumentHeader(machine.segment).setTopLine(0);
+    ViewState(machine.segment).setTopLine(0);
     runCommandLoop(machine, standardCommandTable(), ResumePoint::ColourAndRedraw);
 }
 

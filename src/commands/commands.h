@@ -14,7 +14,7 @@ using platform::Machine;
 enum class ResumePoint { ColourAndRedraw, FullRedraw, StatusOnly, KeyOnly, Quit };
 
 // Movement.
-void clampTopLine(DocumentHeader& header);
+void clampTopLine(ViewState& view);
 ResumePoint scrollLeft(Machine& machine);
 ResumePoint scrollRight(Machine& machine);
 ResumePoint firstPage(Machine& machine);

@@ -23,95 +23,95 @@ std::int16_t lastPageTop(const DocumentHeader& header)
 
 }  // namespace
 
-void clampTopLine(DocumentHeader& header)
+void clampTopLine(ViewState& view)
 {
-    if (header.topLine() < 0) {
-        header.setTopLine(0);
+    if (view.topLine() < 0) {
+        view.setTopLine(0);
         return;
     }
-    if (signedLineCount(header) <= layout::kWindowRows) {
-        header.setTopLine(0);
+    if (signedLineCount(view) <= layout::kWindowRows) {
+        view.setTopLine(0);
         return;
     }
-    if (header.topLine() > lastPageTop(header))
-        header.setTopLine(lastPageTop(header));
+    if (view.topLine() > lastPageTop(view))
+        view.setTopLine(lastPageTop(view));
 }
 
 ResumePoint scrollLeft(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    const std::int16_t offset = wrapped(header.columnOffset() - kSidewaysStep);
-    header.setColumnOffset(offset < 0 ? std::int16_t{0} : offset);
+    ViewState view(machine.segment);
+    const std::int16_t offset = wrapped(view.columnOffset() - kSidewaysStep);
+    view.setColumnOffset(offset < 0 ? std::int16_t{0} : offset);
     return ResumePoint::FullRedraw;
 }
 
 ResumePoint scrollRight(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    const std::int16_t offset = wrapped(header.columnOffset() + kSidewaysStep);
-    header.setColumnOffset(offset >= kColumnOffsetLimit ? kColumnOffsetLimit : offset);
+    ViewState view(machine.segment);
+    const std::int16_t offset = wrapped(view.columnOffset() + kSidewaysStep);
+    view.setColumnOffset(offset >= kColumnOffsetLimit ? kColumnOffsetLimit : offset);
     return ResumePoint::FullRedraw;
 }
 
 ResumePoint firstPage(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    header.setColumnOffset(0);
-    header.setTopLine(0);
+    ViewState view(machine.segment);
+    view.setColumnOffset(0);
+    view.setTopLine(0);
     // The loop puts the text's starting colour back before it redraws.
     return ResumePoint::ColourAndRedraw;
 }
 
 ResumePoint lastPage(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    header.setColumnOffset(0);
-    header.setTopLine(lastPageTop(header));
-    clampTopLine(header);
+    ViewState view(machine.segment);
+    view.setColumnOffset(0);
+    view.setTopLine(lastPageTop(view));
+    clampTopLine(view);
     return ResumePoint::FullRedraw;
 }
 
 ResumePoint pageUp(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    if (header.topLine() == 0)
+    ViewState view(machine.segment);
+    if (view.topLine() == 0)
         return ResumePoint::KeyOnly;
-    header.setTopLine(wrapped(header.topLine() - kPageStep));
-    clampTopLine(header);
+    view.setTopLine(wrapped(view.topLine() - kPageStep));
+    clampTopLine(view);
     return ResumePoint::FullRedraw;
 }
 
 ResumePoint pageDown(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    header.setTopLine(wrapped(header.topLine() + kPageStep));
-    clampTopLine(header);
+    ViewState view(machine.segment);
+    view.setTopLine(wrapped(view.topLine() + kPageStep));
+    clampTopLine(view);
     return ResumePoint::FullRedraw;
 }
 
 ResumePoint lineDown(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    if (signedLineCount(header) <= layout::kWindowRows || header.topLine() >= lastPageTop(header))
+    ViewState view(machine.segment);
+    if (signedLineCount(view) <= layout::kWindowRows || view.topLine() >= lastPageTop(view))
         return ResumePoint::StatusOnly;
-    header.setTopLine(wrapped(header.topLine() + 1));
+    view.setTopLine(wrapped(view.topLine() + 1));
     // Only the row that comes free is drawn, in whatever colour the last drawing left.
     display::scrollWindowUp(machine);
-    header.setDrawRow(layout::kWindowLastRow);
-    display::drawWindowLine(machine, static_cast<std::uint16_t>(header.topLine() + layout::kWindowRows - 1),
+    view.setDrawRow(layout::kWindowLastRow);
+    display::drawWindowLine(machine, static_cast<std::uint16_t>(view.topLine() + layout::kWindowRows - 1),
                             layout::kWindowLastRow);
     return ResumePoint::StatusOnly;
 }
 
 ResumePoint lineUp(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    if (header.topLine() == 0)
+    ViewState view(machine.segment);
+    if (view.topLine() == 0)
         return ResumePoint::KeyOnly;
-    header.setTopLine(wrapped(header.topLine() - 1));
+    view.setTopLine(wrapped(view.topLine() - 1));
     display::scrollWindowDown(machine);
-    header.setDrawRow(layout::kWindowFirstRow);
-    display::drawWindowLine(machine, static_cast<std::uint16_t>(header.topLine()), layout::kWindowFirstRow);
+    view.setDrawRow(layout::kWindowFirstRow);
+    display::drawWindowLine(machine, static_cast<std::uint16_t>(view.topLine()), layout::kWindowFirstRow);
     return ResumePoint::StatusOnly;
 }
 

@@ -1,6 +1,6 @@
 // The line walk shared by Find, Continue and the bookmark jumps, and the two tests it applies to
-// each line. Every scan of a line stops at its CR; where a broken image holds none, it stops after
-// a whole segment's worth of bytes, so no walk can run forever.
+// each line. Every scan of a line stops at its CR (LineEnd::CarriageReturn of the text model),
+// bounded as every line reader is.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@
 #include "image/segment.h"
 
 namespace selfview::commands {
-
-// The most bytes one scan of a line reads before it gives up.
-inline constexpr std::uint32_t kLineScanLimit = layout::kSegmentBytes;
 
 // Looks at one line from `from` to its CR; found gives the address just after what it matched.
 using LineTest = std::function<std::optional<Address>(const Segment& segment, Address from)>;
@@ -31,7 +28,7 @@ struct SearchHit {
 // Line `startLine` from byte `startPosition` on, then the lines below it to the last text line,
 // then from line 0 round to `startLine` again, whole this time. The end entry of the LineTable
 // is never tested.
-std::optional<SearchHit> circularSearch(Segment& segment, const LineTest& test, std::int16_t startLine,
+std::optional<SearchHit> circularSearch(const Segment& segment, const LineTest& test, std::int16_t startLine,
                                         std::uint16_t startPosition);
 
 }  // namespace selfview::commands

@@ -33,17 +33,17 @@ void drawFrame(Machine& machine)
 
 void drawPage(Machine& machine)
 {
-    DocumentHeader header(machine.segment);
-    header.setDrawRow(layout::kWindowFirstRow);
+    ViewState view(machine.segment);
+    view.setDrawRow(layout::kWindowFirstRow);
     // Signed, like the view words: the end entry of the LineTable and anything past it are
     // never drawn, and a broken lineCount of 0 draws nothing rather than everything.
-    const auto textLines = static_cast<std::int16_t>(header.lineCount() - 1);
+    const auto textLines = static_cast<std::int16_t>(view.lineCount() - 1);
     for (int k = 0; k < layout::kWindowRows; ++k) {
-        const auto line = static_cast<std::int16_t>(header.topLine() + k);
+        const auto line = static_cast<std::int16_t>(view.topLine() + k);
         if (line >= textLines)
             return;
-        drawWindowLine(machine, static_cast<std::uint16_t>(line), header.drawRow());
-        header.setDrawRow(static_cast<std::uint8_t>(header.drawRow() + 1));
+        drawWindowLine(machine, static_cast<std::uint16_t>(line), view.drawRow());
+        view.setDrawRow(static_cast<std::uint8_t>(view.drawRow() + 1));
     }
 }
 

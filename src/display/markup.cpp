@@ -2,23 +2,10 @@
 // tilde, "~#" and the byte after it are a hidden bookmark marker.
 #include "display/display.h"
 #include "image/text_bytes.h"
+#include "image/text_model.h"
 
 namespace selfview::display {
 namespace {
-
-// A segment without any CR or LF must not keep the line drawer or the skip going round the
-// segment for ever: no line can be longer than the segment itself.
-constexpr std::uint32_t kMaxStepsPerLine = layout::kSegmentBytes;
-
-bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
-
-// Letters lose 7 and keep their low four bits, so "A" and "a" both give 10.
-std::uint8_t digitValue(std::uint8_t digit)
-{
-    if (digit > '9')
-        digit = static_cast<std::uint8_t>(digit - 7);
-    return digit & 0x0F;
-}
 
 Address next(Address address) { return static_cast<Address>(address + 1); }
 
@@ -32,7 +19,8 @@ bool parseAttribute(Segment& segment, Address address)
     const std::uint8_t low = segment.byte(next(address));
     if (!isHexDigit(high) || !isHexDigit(low))
         return false;
-    segment.setByte(layout::kCurrentAttribute, static_cast<std::uint8_t>(digitValue(high) << 4 | digitValue(low)));
+    segment.setByte(layout::kCurrentAttribute,
+                    static_cast<std::uint8_t>(hexDigitValue(high) << 4 | hexDigitValue(low)));
     return true;
 }
 
@@ -44,47 +32,35 @@ void applyStartingColour(Segment& segment)
 
 void drawWindowLine(Machine& machine, std::uint16_t line, std::uint8_t row)
 {
-    const DocumentHeader header(machine.segment);
-    Address address = header.lineStart(line);
+    const LineReader reader(machine.segment, LineTable(machine.segment).lineStart(line),
+                            LineEnd::CarriageReturnOrLineFeed);
     // The offset counts raw stored bytes, markup included, and a negative one skips as far as
     // the DOS viewer's unsigned count would: up to the line's end in any case.
-    const auto skip = static_cast<std::uint16_t>(header.columnOffset());
-    for (std::uint32_t step = 0; step < skip; ++step) {
-        if (endsLine(machine.segment.byte(address)))
+    const auto skip = static_cast<std::uint16_t>(DocumentHeader(machine.segment).columnOffset());
+    for (std::uint32_t distance = 0; distance < skip; ++distance) {
+        if (!reader.at(distance))
             return;
-        address = next(address);
     }
-    drawLine(machine, address, row);
+    drawLine(machine, reader.address(skip), row);
 }
 
 void drawLine(Machine& machine, Address start, std::uint8_t row)
 {
-    Segment& segment = machine.segment;
-    Address address = start;
+    const LineReader line(machine.segment, start, LineEnd::CarriageReturnOrLineFeed);
     std::uint8_t column = 0;
     machine.screen.setCursor(row, column);
-    for (std::uint32_t step = 0; step < kMaxStepsPerLine; ++step) {
-        std::uint8_t byte = segment.byte(address);
-        address = next(address);
-        if (endsLine(byte))
+    for (std::uint32_t distance = 0;;) {
+        const auto markup = markupAt(line, distance);
+        if (!markup)
             return;
-        if (byte == kTilde) {
-            const std::uint8_t following = segment.byte(address);
-            if (following == kHash) {
-                // The marker's digit is whatever byte comes next, even a CR.
-                address = next(next(address));
-                continue;
-            }
-            if (isHexDigit(following)) {
-                // Without a second digit nothing is taken, so the tilde just disappears.
-                if (parseAttribute(segment, address))
-                    address = next(next(address));
-                continue;
-            }
-            if (following == kTilde)
-                address = next(address);
+        distance += markup->length;
+        switch (markup->kind) {
+        case Markup::Kind::Colour: machine.segment.setByte(layout::kCurrentAttribute, markup->value); continue;
+        case Markup::Kind::Marker:
+        case Markup::Kind::DroppedTilde: continue;
+        case Markup::Kind::Shown: break;
         }
-        machine.screen.writeCell(byte, currentAttribute(segment));
+        machine.screen.writeCell(markup->value, currentAttribute(machine.segment));
         if (++column == layout::kScreenColumns)
             return;
         machine.screen.setCursor(row, column);

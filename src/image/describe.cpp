@@ -5,17 +5,14 @@
 
 #include "image/cp437.h"
 #include "image/image_file.h"
-#include "image/markup_reader.h"
 #include "image/report_format.h"
-#include "image/text_bytes.h"
+#include "image/text_model.h"
 
 namespace selfview {
 namespace {
 
 using report::decimal;
 using report::hexWord;
-
-bool endsLine(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
 // "1 byte", "2 bytes": the empty document and the one-line note are common enough to read right.
 std::string counted(std::uint64_t count, std::string_view one, std::string_view many)
@@ -35,18 +32,16 @@ struct LineFacts {
     std::uint32_t widestCells = 0;
 };
 
+// Longest in stored bytes and widest in cells, each read as the drawer reads the line.
 LineFacts lineFacts(const Segment& segment)
 {
     LineFacts facts;
-    const std::uint16_t lineCount = segment.word(layout::kLineCount);
-    const Address table = segment.word(layout::kLineTableAddress);
-    for (std::uint16_t line = 0; line + 1 < lineCount; ++line) {
-        const Address start = segment.word(static_cast<Address>(table + 2 * line));
-        MarkupReader reader;
-        std::uint32_t bytes = 0;
-        for (Address at = start; bytes < layout::kSegmentBytes && !endsLine(segment.byte(at)); ++at, ++bytes)
-            (void)reader.read(segment.byte(at));
-        const std::uint32_t cells = reader.cells();
+    const LineTable table(segment);
+    for (std::uint16_t line = 0; line < table.textLineCount(); ++line) {
+        const LineReader reader(segment, table.lineStart(line), LineEnd::CarriageReturnOrLineFeed);
+        const std::uint32_t bytes = reader.length();
+        std::uint32_t cells = 0;
+        forEachMarkup(reader, [&cells](const Markup& markup) { cells += markup.kind == Markup::Kind::Shown; });
         if (bytes > facts.longestBytes)
             facts.longestLine = line, facts.longestBytes = bytes;
         if (cells > facts.widestCells)
@@ -72,21 +67,22 @@ void describeHeaders(std::string& out, std::span<const std::uint8_t> file, const
            ", minimum extra paragraphs " + hexWord(fileWord(file, 0x0A)) + ", SS:SP " + hexWord(fileWord(file, 0x0E)) +
            ":" + hexWord(fileWord(file, 0x10)) + ", CS:IP " + hexWord(fileWord(file, 0x16)) + ":" +
            hexWord(fileWord(file, 0x14)) + "\n";
-    const std::uint16_t textLength = segment.word(layout::kTextLength);
-    out += "DocumentHeader at " + hexWord(layout::kDocumentHeader) + ": topLine " +
-           std::to_string(static_cast<std::int16_t>(segment.word(layout::kTopLine))) + ", columnOffset " +
-           std::to_string(static_cast<std::int16_t>(segment.word(layout::kColumnOffset))) + ", drawRow " +
-           decimal(segment.word(layout::kDrawRow)) + ", textLength " + decimal(textLength) + " (" +
-           hexWord(textLength) + "), lineCount " + decimal(segment.word(layout::kLineCount)) + ", lineTableAddress " +
-           hexWord(segment.word(layout::kLineTableAddress)) + "\n";
+    const DocumentHeader header(segment);
+    // drawRow is a word in the header, though the viewer only ever uses its low byte.
+    out += "DocumentHeader at " + hexWord(layout::kDocumentHeader) + ": topLine " + std::to_string(header.topLine()) +
+           ", columnOffset " + std::to_string(header.columnOffset()) + ", drawRow " +
+           decimal(segment.word(layout::kDrawRow)) + ", textLength " + decimal(header.textLength()) + " (" +
+           hexWord(header.textLength()) + "), lineCount " + decimal(header.lineCount()) + ", lineTableAddress " +
+           hexWord(header.lineTableAddress()) + "\n";
     out += "Title row: \"" + titleText(segment) + "\"\n";
 }
 
 void describeDocument(std::string& out, const Segment& segment)
 {
-    const std::uint32_t textLength = segment.word(layout::kTextLength);
-    const std::uint32_t lineCount = segment.word(layout::kLineCount);
-    const std::uint32_t table = segment.word(layout::kLineTableAddress);
+    const DocumentHeader header(segment);
+    const std::uint32_t textLength = header.textLength();
+    const std::uint32_t lineCount = header.lineCount();
+    const std::uint32_t table = header.lineTableAddress();
     const std::uint32_t tableEnd = table + 2 * lineCount;
     out += "Text: " + counted(textLength, "byte", "bytes") + " at " + hexWord(layout::kText) + "-" +
            hexWord(layout::kText + textLength - 1) + ", " + counted(lineCount - 1, "line", "lines") + "\n";
@@ -119,31 +115,14 @@ void describeDocument(std::string& out, const Segment& segment)
 
 std::vector<Bookmark> findBookmarks(const Segment& segment)
 {
-    enum class State { Text, AfterTilde, AfterMarkerStart };
+    constexpr std::uint32_t kMarkerBytes = 3;
     std::vector<Bookmark> bookmarks;
-    const std::uint16_t lineCount = segment.word(layout::kLineCount);
-    const Address table = segment.word(layout::kLineTableAddress);
-    for (std::uint16_t line = 0; line + 1 < lineCount; ++line) {
-        const Address start = segment.word(static_cast<Address>(table + 2 * line));
-        State state = State::Text;
-        for (std::uint32_t position = 0; position < layout::kSegmentBytes; ++position) {
-            const std::uint8_t byte = segment.byte(static_cast<Address>(start + position));
-            if (endsLine(byte))
-                break;
-            switch (state) {
-            case State::Text:
-                if (byte == '~')
-                    state = State::AfterTilde;
-                break;
-            case State::AfterTilde: state = byte == '#' ? State::AfterMarkerStart : State::Text; break;
-            case State::AfterMarkerStart:
-                // A tilde here opens a fresh escape, as in the jump's own scan.
-                state = byte == '~' ? State::AfterTilde : State::Text;
-                if (byte >= '0' && byte <= '9')
-                    bookmarks.push_back({byte, line, position - 2});
-                break;
-            }
-        }
+    const LineTable table(segment);
+    for (std::uint16_t line = 0; line < table.textLineCount(); ++line) {
+        const LineReader reader(segment, table.lineStart(line), LineEnd::CarriageReturn);
+        for (auto marker = nextMarker(reader, 0); marker;
+             marker = nextMarker(reader, marker->tildeDistance + kMarkerBytes))
+            bookmarks.push_back({marker->digit, line, marker->tildeDistance});
     }
     return bookmarks;
 }

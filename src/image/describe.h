@@ -18,7 +18,7 @@ struct Bookmark {
     std::uint32_t tildePosition = 0;  // stored bytes from the line's start, markup included
 };
 
-// Every marker of a sound image, in text order, found by the same escape-aware scan as the jump.
+// Every marker of a sound image, in text order, read as the jump reads each line (nextMarker).
 std::vector<Bookmark> findBookmarks(const Segment& segment);
 
 // Several lines, each ending in LF; the last says whether the image can be viewed.

@@ -1,15 +1,15 @@
 #include "image/extract.h"
 
 #include "image/cp437.h"
-#include "image/markup_reader.h"
 #include "image/text_bytes.h"
+#include "image/text_model.h"
 
 namespace selfview {
 namespace {
 
 std::string storedText(const Segment& segment)
 {
-    const auto bytes = segment.bytesAt(layout::kText, segment.word(layout::kTextLength));
+    const auto bytes = segment.bytesAt(layout::kText, DocumentHeader(segment).textLength());
     return {bytes.begin(), bytes.end()};
 }
 
@@ -41,23 +41,13 @@ std::string sourceText(const Segment& segment)
 std::string plainText(const Segment& segment)
 {
     std::string out;
-    const std::uint16_t lineCount = segment.word(layout::kLineCount);
-    const Address tableAddress = segment.word(layout::kLineTableAddress);
-    for (std::uint32_t line = 0; line + 1 < lineCount; ++line) {
-        MarkupReader reader;
-        auto append = [&out](const MarkupStep& step) {
-            for (std::uint8_t k = 0; k < step.shownCount; ++k)
-                cp437::appendUtf8(out, cp437::glyphOf(step.shown[k]));
-        };
-        Address at = segment.word(static_cast<Address>(tableAddress + 2 * line));
-        // A line never runs further than the segment is long, whatever the table says.
-        for (std::uint32_t read = 0; read < layout::kSegmentBytes; ++read, ++at) {
-            const std::uint8_t byte = segment.byte(at);
-            if (byte == kCarriageReturn || byte == kLineFeed)
-                break;
-            append(reader.read(byte));
-        }
-        append(reader.endLine());
+    const LineTable table(segment);
+    for (std::uint16_t line = 0; line < table.textLineCount(); ++line) {
+        forEachMarkup(LineReader(segment, table.lineStart(line), LineEnd::CarriageReturnOrLineFeed),
+                      [&out](const Markup& markup) {
+                          if (markup.kind == Markup::Kind::Shown)
+                              cp437::appendUtf8(out, cp437::glyphOf(markup.value));
+                      });
         out.push_back('\n');
     }
     return out;

@@ -5,6 +5,7 @@
 #include "image/image_layout.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
+#include "image/text_model.h"
 
 namespace selfview {
 namespace {
@@ -228,16 +229,17 @@ private:
     void checkLineTable()
     {
         const DocumentHeader header(*segment_);
+        const LineTable table(*segment_);
         const std::uint16_t lineCount = header.lineCount();
         const std::uint32_t textEnd = layout::kText + header.textLength();
-        if (header.lineStart(0) != layout::kText) {
-            tableProblem("LineTable entry 0 is " + hexWord(header.lineStart(0)) + ", not 09C4h");
+        if (table.lineStart(0) != layout::kText) {
+            tableProblem("LineTable entry 0 is " + hexWord(table.lineStart(0)) + ", not 09C4h");
             return;
         }
         bool entriesSound = true;
         for (std::uint32_t i = 1; i < lineCount; ++i) {
-            const Address previous = header.lineStart(static_cast<std::uint16_t>(i - 1));
-            const Address entry = header.lineStart(static_cast<std::uint16_t>(i));
+            const Address previous = table.lineStart(static_cast<std::uint16_t>(i - 1));
+            const Address entry = table.lineStart(static_cast<std::uint16_t>(i));
             const std::string name = "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")";
             if (entry <= previous) {
                 tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
@@ -257,7 +259,7 @@ private:
         if (tableProblems_ > kTableProblemsListed)
             fatal("and " + decimal(tableProblems_ - kTableProblemsListed) + " more LineTable problems");
         if (entriesSound)
-            checkTextEnd(header.lineStart(static_cast<std::uint16_t>(lineCount - 1)), textEnd);
+            checkTextEnd(table.endEntry(), textEnd);
     }
 
     // What lies between the end entry and the text's end: normally exactly the 1Ah.

@@ -1,90 +1,79 @@
 #include "image/markup_reader.h"
 
+#include <algorithm>
+
+#include "image/text_model.h"
+
 namespace selfview {
 
-void MarkupReader::show(MarkupStep& step, std::uint8_t byte)
+bool MarkupReader::decided() const
 {
-    step.shown[step.shownCount++] = byte;
-    ++cells_;
+    if (heldCount_ == 0)
+        return false;
+    if (held_[0] != kTilde || heldCount_ == 3)
+        return true;
+    // After "~", only "#" and a hex digit need a third byte.
+    return heldCount_ == 2 && held_[1] != kHash && !isHexDigit(held_[1]);
 }
 
-// A byte read where no escape is open: it starts one or shows itself.
-void MarkupReader::readAsText(MarkupStep& step, std::uint8_t byte)
+void MarkupReader::resolve(MarkupStep& step, bool atLineEnd)
 {
-    if (byte == '~') {
-        state_ = State::AfterTilde;
-        escapeStart_ = position_;
-        return;
+    while (heldCount_ > 0 && (atLineEnd || decided())) {
+        const Markup markup = readMarkup(held_[0], heldCount_ > 1 ? held_[1] : kCarriageReturn,
+                                         heldCount_ > 2 ? held_[2] : kCarriageReturn);
+        switch (markup.kind) {
+        case Markup::Kind::Shown:
+            step.shown[step.shownCount++] = markup.value;
+            ++cells_;
+            break;
+        case Markup::Kind::Colour:
+            // A colour escape shows nothing, and past the window's last column it is not even read.
+            if (cells_ >= layout::kScreenColumns && !lateColourEscape_)
+                lateColourEscape_ = heldStart_;
+            break;
+        case Markup::Kind::Marker:
+            if (markup.value < '0' || markup.value > '9') {
+                step.quirk = MarkupQuirk::MarkerWithoutDigit;
+                step.quirkPosition = heldStart_;
+            }
+            break;
+        case Markup::Kind::DroppedTilde:
+            step.quirk = MarkupQuirk::VanishingTilde;
+            step.quirkPosition = heldStart_;
+            break;
+        }
+        // At the line's end a marker also takes the CR that is not held here.
+        const std::uint8_t taken = std::min(markup.length, heldCount_);
+        std::copy(held_ + taken, held_ + heldCount_, held_);
+        heldCount_ = static_cast<std::uint8_t>(heldCount_ - taken);
+        heldStart_ += taken;
     }
-    show(step, byte);
 }
 
 MarkupStep MarkupReader::read(std::uint8_t byte)
 {
     MarkupStep step;
-    switch (state_) {
-    case State::Text: readAsText(step, byte); break;
-    case State::AfterTilde:
-        state_ = State::Text;
-        if (byte == '~') {
-            show(step, '~');
-        } else if (byte == '#') {
-            state_ = State::AfterMarkerStart;
-        } else if (isHexDigit(byte)) {
-            state_ = State::AfterTildeDigit;
-            digit_ = byte;
-        } else {
-            show(step, '~');
-            show(step, byte);
-        }
-        break;
-    case State::AfterTildeDigit:
-        state_ = State::Text;
-        if (isHexDigit(byte)) {
-            // A colour escape shows nothing, and past the window's last column it is not even read.
-            if (cells_ >= layout::kScreenColumns && !lateColourEscape_)
-                lateColourEscape_ = escapeStart_;
-            break;
-        }
-        // The tilde vanishes, the digit shows, and this byte is read afresh: it may open an escape.
-        step.quirk = MarkupQuirk::VanishingTilde;
-        step.quirkPosition = escapeStart_;
-        show(step, digit_);
-        readAsText(step, byte);
-        break;
-    case State::AfterMarkerStart:
-        state_ = State::Text;
-        if (byte < '0' || byte > '9') {
-            step.quirk = MarkupQuirk::MarkerWithoutDigit;
-            step.quirkPosition = escapeStart_;
-        }
-        break;
-    }
-    ++position_;
+    held_[heldCount_++] = byte;
+    resolve(step, false);
     return step;
 }
 
 MarkupStep MarkupReader::endLine()
 {
     MarkupStep step;
-    switch (state_) {
-    case State::Text: break;
-    case State::AfterTilde: show(step, '~'); break;
-    case State::AfterTildeDigit:
-        step.quirk = MarkupQuirk::VanishingTilde;
-        step.quirkPosition = escapeStart_;
-        show(step, digit_);
-        break;
-    case State::AfterMarkerStart:
-        step.quirk = MarkupQuirk::MarkerWithoutDigit;
-        step.quirkPosition = escapeStart_;
-        break;
-    }
-    state_ = State::Text;
-    position_ = 0;
+    resolve(step, true);
+    heldStart_ = 0;
     cells_ = 0;
     lateColourEscape_.reset();
     return step;
+}
+
+std::uint32_t MarkupReader::cells() const
+{
+    MarkupReader atLineEnd = *this;
+    MarkupStep step;
+    atLineEnd.resolve(step, true);
+    return atLineEnd.cells_;
 }
 
 }  // namespace selfview

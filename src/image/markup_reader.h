@@ -1,6 +1,6 @@
-// The line drawer's reading of inline markup, one stored byte at a time and without a screen: the
-// image maker counts visible cells with it (tab stops) and spots markup that will surprise the
-// writer; plain-text extraction takes the visible bytes from it.
+// The line drawer's reading of inline markup (readMarkup of the text model), fed one stored byte
+// at a time as the image maker produces them: it counts visible cells with it (tab stops) and
+// spots markup that will surprise the writer.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
     MarkupStep endLine();
 
     // Cells shown so far, counting an open escape as it would resolve at the line's end.
-    std::uint32_t cells() const { return cells_ + pendingCells(); }
+    std::uint32_t cells() const;
 
     // On a line that fits the window, a colour escape after its 80th cell is never read by the
     // drawer, so the lines below keep the colour from before it. Where the first such escape
@@ -48,19 +48,15 @@ public:
     }
 
 private:
-    enum class State { Text, AfterTilde, AfterTildeDigit, AfterMarkerStart };
+    // Reads the markup at the front of the bytes held back, as far as they decide it; at the
+    // line's end the drawer would find the CR after them, so that is what it is given.
+    void resolve(MarkupStep& step, bool atLineEnd);
+    bool decided() const;
 
-    std::uint32_t pendingCells() const
-    {
-        return state_ == State::AfterTilde || state_ == State::AfterTildeDigit ? 1 : 0;
-    }
-    void show(MarkupStep& step, std::uint8_t byte);
-    void readAsText(MarkupStep& step, std::uint8_t byte);
-
-    State state_ = State::Text;
-    std::uint8_t digit_ = 0;
-    std::uint32_t position_ = 0;
-    std::uint32_t escapeStart_ = 0;
+    // The bytes of an escape that the next bytes still decide: at most "~", a digit or "#".
+    std::uint8_t held_[3]{};
+    std::uint8_t heldCount_ = 0;
+    std::uint32_t heldStart_ = 0;  // position of held_[0] in the line
     std::uint32_t cells_ = 0;
     std::optional<std::uint32_t> lateColourEscape_;
 };

@@ -40,30 +40,35 @@ private:
     alignas(4096) std::array<std::uint8_t, layout::kSegmentBytes> bytes_{};
 };
 
-// The six words at 09B8h. The first three are the view state and change while the viewer runs.
+// The six words at 09B8h, read-only: the view state (topLine, columnOffset, drawRow), which
+// changes while the viewer runs, and the document's textLength, lineCount and lineTableAddress.
 class DocumentHeader {
 public:
-    explicit DocumentHeader(Segment& segment) : segment_(segment) {}
+    explicit DocumentHeader(const Segment& segment) : segment_(segment) {}
 
     std::int16_t topLine() const { return static_cast<std::int16_t>(segment_.word(layout::kTopLine)); }
-    void setTopLine(std::int16_t value) { segment_.setWord(layout::kTopLine, static_cast<std::uint16_t>(value)); }
     std::int16_t columnOffset() const { return static_cast<std::int16_t>(segment_.word(layout::kColumnOffset)); }
-    void setColumnOffset(std::int16_t value)
-    {
-        segment_.setWord(layout::kColumnOffset, static_cast<std::uint16_t>(value));
-    }
     std::uint8_t drawRow() const { return segment_.byte(layout::kDrawRow); }
-    void setDrawRow(std::uint8_t row) { segment_.setWord(layout::kDrawRow, row); }
 
     std::uint16_t textLength() const { return segment_.word(layout::kTextLength); }
     std::uint16_t lineCount() const { return segment_.word(layout::kLineCount); }
     Address lineTableAddress() const { return segment_.word(layout::kLineTableAddress); }
 
-    // Entry i of the LineTable: the load address of line i's first byte.
-    Address lineStart(std::uint16_t line) const
+private:
+    const Segment& segment_;
+};
+
+// The same header over a writable segment, for the three words the viewer moves.
+class ViewState : public DocumentHeader {
+public:
+    explicit ViewState(Segment& segment) : DocumentHeader(segment), segment_(segment) {}
+
+    void setTopLine(std::int16_t value) { segment_.setWord(layout::kTopLine, static_cast<std::uint16_t>(value)); }
+    void setColumnOffset(std::int16_t value)
     {
-        return segment_.word(static_cast<Address>(lineTableAddress() + 2 * line));
+        segment_.setWord(layout::kColumnOffset, static_cast<std::uint16_t>(value));
     }
+    void setDrawRow(std::uint8_t row) { segment_.setWord(layout::kDrawRow, row); }
 
 private:
     Segment& segment_;

@@ -1,5 +1,5 @@
 // The bytes that mean something of their own in a document's text and on the DOS console, and
-// the digit test of the colour escape.
+// the digit test and value of the colour escape.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,14 @@ inline constexpr std::uint8_t kHash = '#';    // "~#" and a digit: a bookmark ma
 constexpr bool isHexDigit(std::uint8_t byte)
 {
     return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
+}
+
+// A digit's value: letters lose 7 and keep their low four bits, so "A" and "a" both give 10.
+constexpr std::uint8_t hexDigitValue(std::uint8_t digit)
+{
+    if (digit > '9')
+        digit = static_cast<std::uint8_t>(digit - 7);
+    return digit & 0x0F;
 }
 
 }  // namespace selfview
