@@ -309,7 +309,8 @@ TEST(MakeImage, WarnsWhenAnMzSizeFieldHoldsCtrlZ)
     ASSERT_TRUE(made.ok());
     ASSERT_EQ(made->fileBytes.size(), 2586u);
     ASSERT_EQ(made->warnings.size(), 1u);
-    EXPECT_NE(made->warnings[0].find("bytes-in-last-page field holds a 1Ah"), std::string::npos);
+    EXPECT_NE(made->warnings[0].find("the MZ header's field \"bytes in the last page\" holds a 1Ah"),
+              std::string::npos);
     EXPECT_TRUE(make(std::string(272, 'x') + "\n")->warnings.empty());
 }
 

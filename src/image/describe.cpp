@@ -5,6 +5,7 @@
 
 #include "image/cp437.h"
 #include "image/image_file.h"
+#include "image/mz_header.h"
 #include "image/report_format.h"
 #include "image/text_model.h"
 
@@ -18,11 +19,6 @@ using report::hexWord;
 std::string counted(std::uint64_t count, std::string_view one, std::string_view many)
 {
     return decimal(count) + " " + std::string(count == 1 ? one : many);
-}
-
-std::uint16_t fileWord(std::span<const std::uint8_t> file, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
 }
 
 struct LineFacts {
@@ -63,10 +59,10 @@ std::string titleText(const Segment& segment)
 
 void describeHeaders(std::string& out, std::span<const std::uint8_t> file, const Segment& segment)
 {
-    out += "MZ header: last page " + hexWord(fileWord(file, 0x02)) + ", pages " + hexWord(fileWord(file, 0x04)) +
-           ", minimum extra paragraphs " + hexWord(fileWord(file, 0x0A)) + ", SS:SP " + hexWord(fileWord(file, 0x0E)) +
-           ":" + hexWord(fileWord(file, 0x10)) + ", CS:IP " + hexWord(fileWord(file, 0x16)) + ":" +
-           hexWord(fileWord(file, 0x14)) + "\n";
+    auto field = [file](std::size_t offset) { return hexWord(mz::wordAt(file, offset)); };
+    out += "MZ header: last page " + field(mz::kLastPageBytes) + ", pages " + field(mz::kPageCount) +
+           ", minimum extra paragraphs " + field(mz::kMinExtraParagraphs) + ", SS:SP " + field(mz::kInitialSs) + ":" +
+           field(mz::kInitialSp) + ", CS:IP " + field(mz::kInitialCs) + ":" + field(mz::kInitialIp) + "\n";
     const DocumentHeader header(segment);
     // drawRow is a word in the header, though the viewer only ever uses its low byte.
     out += "DocumentHeader at " + hexWord(layout::kDocumentHeader) + ": topLine " + std::to_string(header.topLine()) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/image_layout.h"
+#include "image/mz_header.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
 #include "image/text_model.h"
@@ -16,38 +17,6 @@ using report::hexWord;
 
 // A broken table can be wrong at every entry; beyond this many we only count.
 constexpr int kTableProblemsListed = 8;
-
-struct MzField {
-    std::uint32_t offset;
-    const char* name;
-    bool sizeField;  // follows from the file size
-};
-
-// The fields DOS uses to load and start the image; the checksum and the relocation table's
-// offset are not read for a file without relocations.
-constexpr MzField kMzFields[] = {
-    {0x02, "bytes in the last page", true},
-    {0x04, "512-byte pages", true},
-    {0x06, "relocation entries", false},
-    {0x08, "header paragraphs", false},
-    {0x0A, "minimum extra paragraphs", true},
-    {0x0C, "maximum extra paragraphs", false},
-    {0x0E, "initial SS", false},
-    {0x10, "initial SP", false},
-    {0x14, "initial IP", false},
-    {0x16, "initial CS", false},
-};
-
-// The file size the MZ header's two page fields describe.
-std::uint32_t describedFileBytes(std::span<const std::uint8_t> file)
-{
-    constexpr std::uint32_t kPageBytes = 512;
-    const std::uint32_t lastPage = file[0x02] | file[0x03] << 8;
-    const std::uint32_t pages = file[0x04] | file[0x05] << 8;
-    if (pages == 0)
-        return 0;
-    return lastPage == 0 ? pages * kPageBytes : (pages - 1) * kPageBytes + lastPage;
-}
 
 class Checker {
 public:
@@ -82,11 +51,6 @@ private:
         return problems;
     }
 
-    std::uint16_t fileWord(std::uint32_t offset) const
-    {
-        return static_cast<std::uint16_t>(file_[offset] | file_[offset + 1] << 8);
-    }
-
     // The load address just past the last byte the file puts into the segment.
     std::uint32_t fileEnd() const
     {
@@ -109,13 +73,13 @@ private:
     {
         const auto expected = mzHeaderFor(static_cast<std::uint32_t>(std::min(file_.size(), kMaxImageFileBytes)));
         std::string sizeFields;
-        for (const auto& field : kMzFields) {
-            const std::uint16_t found = fileWord(field.offset);
-            const auto wanted = static_cast<std::uint16_t>(expected[field.offset] | expected[field.offset + 1] << 8);
+        for (const auto& field : mz::kLoadFields) {
+            const std::uint16_t found = mz::wordAt(file_, field.offset);
+            const std::uint16_t wanted = mz::wordAt(expected, field.offset);
             if (found == wanted)
                 continue;
             const std::string detail = std::string(field.name) + " " + hexWord(found) + ", expected " + hexWord(wanted);
-            if (field.sizeField) {
+            if (field.followsFileSize) {
                 sizeFields += (sizeFields.empty() ? "" : ", ") + detail;
                 continue;
             }
@@ -123,7 +87,7 @@ private:
         }
         if (!sizeFields.empty())
             warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes: they describe " +
-                 decimal(describedFileBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
+                 decimal(mz::describedFileBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
                 warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
@@ -329,10 +293,10 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
             message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
         // A copy cut short is the likeliest cause when the header promises more than the file holds.
         const bool cutShort = fileBytes.size() >= layout::kMzHeaderBytes && fileBytes[0] == 'M' &&
-                              fileBytes[1] == 'Z' && describedFileBytes(fileBytes) > fileBytes.size();
+                              fileBytes[1] == 'Z' && mz::describedFileBytes(fileBytes) > fileBytes.size();
         if (cutShort)
             message += "; the file seems cut short (its MZ header describes " +
-                       std::to_string(describedFileBytes(fileBytes)) + " bytes): copy it again";
+                       std::to_string(mz::describedFileBytes(fileBytes)) + " bytes): copy it again";
         else
             message += "; make the image again with selfview make";
         return Error{message};

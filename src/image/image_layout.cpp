@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/fixed_data.h"
+#include "image/mz_header.h"
 #include "image/text_bytes.h"
 
 namespace selfview {
@@ -17,12 +18,6 @@ void copyInto(Segment& segment, Address address, std::span<const std::uint8_t> b
 void copyInto(Segment& segment, Address address, std::string_view text)
 {
     copyInto(segment, address, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-void putLittleEndian(std::array<std::uint8_t, layout::kMzHeaderBytes>& header, std::size_t at, std::uint16_t value)
-{
-    header[at] = static_cast<std::uint8_t>(value);
-    header[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 }  // namespace
@@ -97,29 +92,30 @@ std::uint32_t imageEnd(const Segment& segment)
 
 std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileBytes)
 {
-    constexpr std::uint32_t kPageBytes = 512;
-    constexpr std::uint32_t kParagraphBytes = 16;
     const std::uint32_t imageBytes = fileBytes - layout::kMzHeaderBytes;
-    const auto imageParagraphs = (imageBytes + kParagraphBytes - 1) / kParagraphBytes;
+    const auto imageParagraphs = (imageBytes + mz::kParagraphBytes - 1) / mz::kParagraphBytes;
 
     std::array<std::uint8_t, layout::kMzHeaderBytes> header{};
-    header[0] = 'M';
-    header[1] = 'Z';
-    putLittleEndian(header, 0x02, static_cast<std::uint16_t>(fileBytes % kPageBytes));
-    putLittleEndian(header, 0x04, static_cast<std::uint16_t>((fileBytes + kPageBytes - 1) / kPageBytes));
-    putLittleEndian(header, 0x06, 0);
-    putLittleEndian(header, 0x08, layout::kMzHeaderBytes / kParagraphBytes);
+    header[mz::kSignature] = 'M';
+    header[mz::kSignature + 1] = 'Z';
+    auto put = [&header](std::size_t field, std::uint32_t value) {
+        mz::putWord(header, field, static_cast<std::uint16_t>(value));
+    };
+    put(mz::kLastPageBytes, fileBytes % mz::kPageBytes);
+    put(mz::kPageCount, (fileBytes + mz::kPageBytes - 1) / mz::kPageBytes);
+    put(mz::kRelocationCount, 0);
+    put(mz::kHeaderParagraphs, layout::kMzHeaderBytes / mz::kParagraphBytes);
     // Image plus extra memory make exactly one 64 KB segment from the image's start.
-    putLittleEndian(header, 0x0A, static_cast<std::uint16_t>(layout::kSegmentParagraphs - imageParagraphs));
-    putLittleEndian(header, 0x0C, 0xFFFF);
+    put(mz::kMinExtraParagraphs, layout::kSegmentParagraphs - imageParagraphs);
+    put(mz::kMaxExtraParagraphs, 0xFFFF);
     // DOS adds the load segment (PSP + 10h) to FFF0h, so SS and CS come out equal to the PSP.
-    putLittleEndian(header, 0x0E, 0xFFF0);
-    putLittleEndian(header, 0x10, layout::kStackTop);
-    putLittleEndian(header, 0x12, 0);
-    putLittleEndian(header, 0x14, layout::kLoadAddress);
-    putLittleEndian(header, 0x16, 0xFFF0);
-    putLittleEndian(header, 0x18, layout::kMzHeaderBytes);
-    putLittleEndian(header, 0x1A, 0);
+    put(mz::kInitialSs, 0xFFF0);
+    put(mz::kInitialSp, layout::kStackTop);
+    put(mz::kChecksum, 0);
+    put(mz::kInitialIp, layout::kLoadAddress);
+    put(mz::kInitialCs, 0xFFF0);
+    put(mz::kRelocationTableOffset, layout::kMzHeaderBytes);
+    put(mz::kOverlayNumber, 0);
     return header;
 }
 

@@ -5,6 +5,7 @@
 #include "image/cp437.h"
 #include "image/image_layout.h"
 #include "image/markup_reader.h"
+#include "image/mz_header.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
 
@@ -198,16 +199,6 @@ Result<std::string> titlePhraseBytes(const std::string& phrase)
     return out;
 }
 
-constexpr const char* mzFieldName(std::size_t offset)
-{
-    switch (offset & ~std::size_t{1}) {
-    case 0x02: return "bytes-in-last-page field";
-    case 0x04: return "page-count field";
-    case 0x0A: return "minimum-allocation field";
-    default: return "a size field";
-    }
-}
-
 }  // namespace
 
 Result<StoredText> storedTextFromSource(std::span<const std::uint8_t> source, const MakeOptions& options)
@@ -247,7 +238,9 @@ Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOpti
     for (std::size_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
         if (made.fileBytes[offset] != kCtrlZ)
             continue;
-        made.warnings.push_back(options.sourceName + ": the MZ header's " + mzFieldName(offset) +
+        const auto field = mz::fieldAt(offset);
+        const std::string where = field ? "field \"" + std::string(field->name) + "\"" : "byte";
+        made.warnings.push_back(options.sourceName + ": the MZ header's " + where +
                                 " holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
                                 ", so a TYPE listing of the image stops inside the header; a text a few bytes "
                                 "longer or shorter avoids it");
