@@ -7,8 +7,6 @@ namespace selfview::platform {
 namespace {
 
 constexpr std::uint8_t kDollar = '$';
-constexpr std::uint8_t kCtrlC = 0x03;
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kExtendedKey = 0xE0;  // the second cursor block's keys on newer keyboards
 constexpr std::uint8_t kTabStop = 8;
 constexpr std::size_t kMaxNameBytes = 64;
@@ -88,7 +86,7 @@ LineEntry readLineInput(TextScreen& screen, Keyboard& keyboard, Segment& segment
                 eraseEcho(screen);
             }
             continue;
-        case kEsc:
+        case kEscape:
             for (; count > 0; --count)
                 eraseEcho(screen);
             continue;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "image/text_bytes.h"
+
 namespace selfview::platform::scan {
 namespace {
 
@@ -144,10 +146,10 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier)
         std::uint8_t ctrl;
     };
     static constexpr std::array<CharacterKey, 5> kCharacterKeys{{
-        {"Esc", kEsc, kCharEsc, kCharEsc, kCharEsc},
-        {"Enter", kEnter, kCharCarriageReturn, kCharCarriageReturn, 0x0A},
-        {"Backspace", kBackspace, kCharBackspace, kCharBackspace, 0x7F},
-        {"Tab", kTab, 0x09, 0x00, 0x00},
+        {"Esc", kEsc, kEscape, kEscape, kEscape},
+        {"Enter", kEnter, kCarriageReturn, kCarriageReturn, kLineFeed},
+        {"Backspace", kBackspace, selfview::kBackspace, selfview::kBackspace, kDelete},
+        {"Tab", kTab, selfview::kTab, 0x00, 0x00},
         {"Space", kSpace, ' ', ' ', ' '},
     }};
     for (const auto& key : kCharacterKeys) {

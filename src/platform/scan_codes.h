@@ -37,11 +37,8 @@ inline constexpr std::uint8_t kShiftF11 = 0x87;
 inline constexpr std::uint8_t kCtrlF11 = 0x89;
 inline constexpr std::uint8_t kAltF11 = 0x8B;
 
-// The control characters of line entry.
-inline constexpr std::uint8_t kCharCtrlC = 0x03;
-inline constexpr std::uint8_t kCharBackspace = 0x08;
-inline constexpr std::uint8_t kCharCarriageReturn = 0x0D;
-inline constexpr std::uint8_t kCharEsc = 0x1B;
+// The characters the BIOS pairs with Esc, Enter, Backspace and Ctrl+C are those of
+// image/text_bytes.h (kEscape, kCarriageReturn, kBackspace, kCtrlC).
 
 enum class Modifier { None, Shift, Ctrl, Alt };
 
