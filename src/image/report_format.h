@@ -2,6 +2,7 @@
 // as the layout is documented, sizes in decimal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,5 +24,14 @@ inline std::string hexByte(std::uint8_t value)
 }
 
 inline std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+// A count for people, its thousands apart: "1,234".
+inline std::string grouped(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
 
 }  // namespace selfview::report

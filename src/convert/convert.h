@@ -1,0 +1,41 @@
+// The converters: the kinds of text make takes, each turned into the markup the image maker
+// stores. Markup passes as it is, plain text gets its tildes doubled, ANSI text is played on a
+// terminal emulator and read back as coloured lines. A UTF-8 text is first made fit for code
+// page 437 (unicode_text.h); an ANSI art file leaves its SAUCE record behind (sauce.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/unicode_text.h"
+#include "image/make_image.h"
+#include "image/result.h"
+
+namespace selfview::convert {
+
+enum class InputKind { Markup, Plain, Ansi };
+
+struct ConvertOptions {
+    InputKind kind = InputKind::Markup;
+    SourceEncoding encoding = SourceEncoding::Utf8;
+    OutsideCharacters outside = OutsideCharacters::Refuse;
+    int columns = 0;  // ANSI: the canvas width; 0 for the SAUCE record's, else 80
+    std::string sourceName = "-";
+};
+
+struct ConvertedText {
+    std::vector<std::uint8_t> markup;  // for makeImage, in `encoding`
+    SourceEncoding encoding = SourceEncoding::Utf8;
+    std::optional<std::string> title;   // UTF-8, from a SAUCE record
+    std::vector<std::string> warnings;  // "SOURCE: ..."
+};
+
+Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const ConvertOptions& options);
+
+// Plain text as markup: each tilde written as two.
+std::vector<std::uint8_t> plainAsMarkup(std::span<const std::uint8_t> text);
+
+}  // namespace selfview::convert

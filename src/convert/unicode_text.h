@@ -1,0 +1,36 @@
+// A UTF-8 text made fit for code page 437: checked byte by byte, normalised to NFC (a decomposed
+// "é" becomes the "é" the code page has), and each character the code page still lacks either
+// listed for the writer, every place at once, or replaced by its nearest form.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/result.h"
+
+namespace selfview::convert {
+
+enum class OutsideCharacters { Refuse, Substitute };
+
+struct FittedText {
+    std::string text;  // UTF-8 in NFC; every character has a code page 437 form
+    std::vector<std::string> warnings;
+};
+
+// `sourceName` starts every message. A text that is not UTF-8 is refused at its first bad byte,
+// with a hint drawn from what the text looks like.
+Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
+                                 const std::string& sourceName);
+
+// The nearest form of a character code page 437 lacks, in UTF-8: our own pairs for the common
+// typographic ones, else the compatibility form, else the letter without its accents, else "?".
+// Zero-width characters become nothing.
+std::string nearestForm(char32_t character);
+
+// What a text that is not UTF-8 was most likely written in, judged from its bytes above 7Fh.
+enum class LikelyEncoding { Cp437, Latin1, Windows1252, Unknown };
+LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes);
+
+}  // namespace selfview::convert

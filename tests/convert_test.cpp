@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/embedded.h"
+#include "convert/convert.h"
+#include "convert/sauce.h"
+#include "image/extract.h"
+#include "image/image_file.h"
+
+namespace selfview::convert {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The stored text of the image made from `source` through the converter, or the error.
+std::string storedFrom(std::string_view source, const ConvertOptions& options)
+{
+    auto converted = toMarkup(bytesOf(source), options);
+    if (!converted)
+        return "error: " + converted.error().message;
+    MakeOptions make;
+    make.encoding = converted->encoding;
+    auto made = makeImage(converted->markup, make, embedded::viewerCode());
+    if (!made)
+        return "error: " + made.error().message;
+    auto loaded = loadImage(made->fileBytes, "made");
+    if (!loaded)
+        return "error: " + loaded.error().message;
+    return extractText(*loaded->segment, TextFormat::Stored);
+}
+
+// A SAUCE record for a character file of `columns`, its title padded with blanks.
+std::string sauceRecord(std::string_view title, std::uint16_t columns, std::uint8_t commentLines = 0)
+{
+    std::string record = "SAUCE00";
+    record += std::string(title) + std::string(35 - title.size(), ' ');
+    record += std::string(20, ' ') + std::string(20, ' ') + "20261221";
+    record += std::string(4, '\0');
+    record += '\x01';  // character data
+    record += '\x01';  // ANSI
+    record += static_cast<char>(columns & 0xFF);
+    record += static_cast<char>(columns >> 8);
+    record += std::string(6, '\0');
+    record += static_cast<char>(commentLines);
+    record += '\0';
+    record += std::string(22, '\0');
+    return record;
+}
+
+TEST(Convert, EachInputKindStoresTheBytesItShould)
+{
+    struct Case {
+        const char* what;
+        InputKind kind;
+        std::string source;
+        std::string stored;
+        SourceEncoding encoding = SourceEncoding::Utf8;
+        OutsideCharacters outside = OutsideCharacters::Refuse;
+    };
+    const std::string esc = "\x1b[";
+    const Case cases[] = {
+        {"markup passes as it is", InputKind::Markup, "~1Fblue\n", "~1Fblue\r\n\x1A"},
+        {"plain doubles each tilde", InputKind::Plain, "5.2~beta ~1F ~~\n", "5.2~~beta ~~1F ~~~~\r\n\x1A"},
+        {"plain in code page 437", InputKind::Plain, "\xC4~\xC4\n", "\xC4~~\xC4\r\n\x1A", SourceEncoding::Cp437},
+        {"the 8 ANSI colours, red and blue swapped", InputKind::Ansi,
+         "a" + esc + "31mr" + esc + "34mb" + esc + "33my" + esc + "36mc\n", "a~04r~01b~06y~03c~07\r\n\x1A"},
+        {"bright and bold foregrounds", InputKind::Ansi, "a" + esc + "91mr" + esc + "0;1;34mb\n",
+         "a~0Cr~09b~07\r\n\x1A"},
+        {"backgrounds, a bright one as the dark", InputKind::Ansi, "a" + esc + "44mb" + esc + "101mr\n",
+         "a~17b~47r~07\r\n\x1A"},
+        {"256 colours to the nearest PC colour", InputKind::Ansi,
+         "a" + esc + "38;5;196mr" + esc + "38;5;4mb" + esc + "38;5;231mw\n", "a~04r~01b~0Fw~07\r\n\x1A"},
+        {"true colour to the nearest PC colour", InputKind::Ansi,
+         "a" + esc + "38;2;250;250;90my" + esc + "48;2;0;0;200mb\n", "a~0Ey~1Eb~07\r\n\x1A"},
+        {"reverse swaps, reset ends it", InputKind::Ansi, "a" + esc + "34;7mr" + esc + "0mn\n", "a~10r~07n\r\n\x1A"},
+        {"blink is bit 7", InputKind::Ansi, "a" + esc + "5;32mg\n", "a~82g~07\r\n\x1A"},
+        {"a first line in colour starts from 07h", InputKind::Ansi, esc + "44mblue\n", "~07~17blue~07\r\n\x1A"},
+        {"cursor movement and erase act as on a terminal", InputKind::Ansi,
+         "abcdef" + esc + "3D" + esc + "K" + esc + "2Cx\n" + esc + "A" + esc + "Cy\n", "ayc  x\r\n\x1A"},
+        {"blanks on black end no line; coloured blanks do", InputKind::Ansi, "a   \n" + esc + "0mb" + esc + "44m  \n",
+         "a\r\nb~17  ~07\r\n\x1A"},
+        {"lines wrap at 80 columns", InputKind::Ansi, std::string(85, 'w') + "\n",
+         std::string(80, 'w') + "\r\n" + std::string(5, 'w') + "\r\n\x1A"},
+        {"a tilde on the terminal is a tilde", InputKind::Ansi, "~1F\n", "~~1F\r\n\x1A"},
+        {"ANSI art in code page 437 with its SAUCE record", InputKind::Ansi,
+         "\xDB" + esc + "1;33m\x03\xB0\r\n\x1A" + sauceRecord("ART", 80), "\xDB~0E\x03\xB0~07\r\n\x1A",
+         SourceEncoding::Cp437},
+        {"NFC: a decomposed e acute is the code page's", InputKind::Plain, "cafe\xCC\x81\n", "caf\x82\r\n\x1A"},
+        {"typographic pairs", InputKind::Plain, "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6 \xC2\xA9\n",
+         "\"q\" - ... (c)\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
+        {"letters lose the accents the code page lacks", InputKind::Plain, "\xC5\x99\xC5\x82\xE1\xBB\x85\n",
+         "rl\x88\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
+        {"compatibility forms, then a question mark", InputKind::Plain, "\xEF\xAC\x81 \xE4\xB8\xAD\n", "fi ?\r\n\x1A",
+         SourceEncoding::Utf8, OutsideCharacters::Substitute},
+        {"substitution before the terminal", InputKind::Ansi, "\xE2\x80\x9Cq" + esc + "31m\xC5\x99\n",
+         "\"q~04r~07\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConvertOptions options;
+        options.kind = c.kind;
+        options.encoding = c.encoding;
+        options.outside = c.outside;
+        EXPECT_EQ(storedFrom(c.source, options), c.stored);
+    }
+}
+
+TEST(Convert, RefusalListsTheFirstTwentyPlacesAndCountsTheRest)
+{
+    std::string source = "ok\n";
+    for (int k = 0; k < 25; ++k)
+        source += "x\xC5\x99\n";  // r with caron, at column 2 of lines 2 to 26
+    source += "\xE2\x80\x8B\n";   // a zero-width space is named by its code alone
+    ConvertOptions options;
+    options.kind = InputKind::Plain;
+    options.sourceName = "notes.txt";
+    const auto converted = toMarkup(bytesOf(source), options);
+    ASSERT_FALSE(converted.ok());
+    const std::string& message = converted.error().message;
+    EXPECT_TRUE(message.starts_with("notes.txt: 26 characters have no code page 437 form:\n")) << message;
+    EXPECT_NE(message.find("\n  notes.txt:2:2: U+0159 '\xC5\x99'\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n  notes.txt:21:2: U+0159"), std::string::npos) << message;
+    EXPECT_EQ(message.find("notes.txt:22:2"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n  and 6 more\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("--substitute"), std::string::npos) << message;
+
+    options.outside = OutsideCharacters::Substitute;
+    const auto substituted = toMarkup(bytesOf(source), options);
+    ASSERT_TRUE(substituted.ok()) << substituted.error().message;
+    ASSERT_EQ(substituted->warnings.size(), 1u);
+    EXPECT_EQ(substituted->warnings[0], "notes.txt: replaced 26 characters that code page 437 lacks: U+0159 '\xC5\x99' "
+                                        "as \"r\" 25 times, U+200B as nothing 1 time");
+}
+
+TEST(Convert, TextThatIsNotUtf8NamesTheByteAndTheLikelyEncoding)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"box drawing", "ok\n\xDA\xC4\xC4\xC4\xBF\n",
+         "t.txt:2:1: byte DAh is not UTF-8; it looks like code page 437: make it with --encoding cp437"},
+        {"code page 437 letters",
+         "Gr\x81\x9B"
+         "e\n",
+         "t.txt:1:3: byte 81h is not UTF-8; it looks like code page 437: make it with --encoding cp437"},
+        {"Latin-1", "caf\xE9 cr\xE8me\n",
+         "t.txt:1:4: byte E9h is not UTF-8; it looks like Latin-1, which --encoding cp437 would read as other "
+         "letters: convert it first (iconv -f latin1 -t utf-8 t.txt)"},
+        {"Windows quotes", "a \x93quoted\x94 word, don\x92t\n",
+         "t.txt:1:3: byte 93h is not UTF-8; it looks like Windows-1252: convert it first (iconv -f cp1252 -t utf-8 "
+         "t.txt)"},
+        {"a stray byte after good UTF-8", "caf\xC3\xA9 \xFF\n",
+         "t.txt:1:6: byte FFh is not UTF-8; it looks like Latin-1, which --encoding cp437 would read as other "
+         "letters: convert it first (iconv -f latin1 -t utf-8 t.txt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConvertOptions options;
+        options.sourceName = "t.txt";
+        const auto converted = toMarkup(bytesOf(c.source), options);
+        ASSERT_FALSE(converted.ok());
+        EXPECT_EQ(converted.error().message, c.message);
+    }
+}
+
+TEST(Convert, SauceRecordGivesTitleAndWidthAndLeavesNoTrace)
+{
+    const std::string text = "\xC9\xCD\xBB\r\n";
+    const std::string comment = "COMNT" + std::string(64, 'c');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string text;
+        std::optional<std::string> title;
+        std::uint16_t columns;
+    };
+    const Case cases[] = {
+        {"none", text, text, std::nullopt, 0},
+        {"record", text + "\x1A" + sauceRecord("MY ART \x01", 132), text, "MY ART \u263A", 132},
+        {"comment block", text + "\x1A" + comment + sauceRecord("", 80, 1), text, "", 80},
+        {"too short to be one", "SAUCE00", "SAUCE00", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto split = splitSauce(bytesOf(c.file));
+        EXPECT_EQ(std::string(split.text.begin(), split.text.end()), c.text);
+        ASSERT_EQ(split.record.has_value(), c.title.has_value());
+        if (split.record) {
+            EXPECT_EQ(split.record->title, *c.title);
+            EXPECT_EQ(split.record->columns, c.columns);
+        }
+    }
+}
+
+TEST(Convert, AnsiCanvasWiderThanTheScreenAndDroppedSequences)
+{
+    ConvertOptions options;
+    options.kind = InputKind::Ansi;
+    options.columns = 100;
+    options.sourceName = "wide.ans";
+    const auto converted = toMarkup(
+        bytesOf(std::string(90, 'w') + "\x1b]0;title\x07\x1b[?1000h\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\n"),
+        options);
+    ASSERT_TRUE(converted.ok()) << converted.error().message;
+    EXPECT_EQ(std::string(converted->markup.begin(), converted->markup.end()), std::string(90, 'w') + "link\n");
+    ASSERT_EQ(converted->warnings.size(), 1u);
+    EXPECT_EQ(converted->warnings[0], "wide.ans: dropped 4 terminal sequences that a document cannot hold: 1 window "
+                                      "title, 1 mouse mode, 2 other sequences (OSC, DCS or CSI)");
+}
+
+}  // namespace
+}  // namespace selfview::convert
