@@ -49,6 +49,25 @@ constexpr std::array<NamedKey, 10> kCursorKeys{{
     {"Del", kDel, 0x93, 0xA3},
 }};
 
+// Keys with a character of their own: the character alone, with Shift and with Ctrl.
+struct CharacterKey {
+    std::string_view name;
+    std::uint8_t scanCode;
+    std::uint8_t plain;
+    std::uint8_t shift;
+    std::uint8_t ctrl;
+};
+constexpr std::array<CharacterKey, 5> kCharacterKeys{{
+    {"Esc", kEsc, kEscape, kEscape, kEscape},
+    {"Enter", kEnter, kCarriageReturn, kCarriageReturn, kLineFeed},
+    {"Backspace", kBackspace, selfview::kBackspace, selfview::kBackspace, kDelete},
+    {"Tab", kTab, selfview::kTab, 0x00, 0x00},
+    {"Space", kSpace, ' ', ' ', ' '},
+}};
+
+constexpr std::array<std::string_view, 12> kFunctionKeyNames{"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                             "F7", "F8", "F9", "F10", "F11", "F12"};
+
 std::optional<Key> functionKey(int number, Modifier modifier)
 {
     const auto index = static_cast<std::uint8_t>(number - 1);
@@ -138,20 +157,6 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier)
         case Modifier::Alt: return Key{key.alt, 0};
         }
     }
-    struct CharacterKey {
-        std::string_view name;
-        std::uint8_t scanCode;
-        std::uint8_t plain;
-        std::uint8_t shift;
-        std::uint8_t ctrl;
-    };
-    static constexpr std::array<CharacterKey, 5> kCharacterKeys{{
-        {"Esc", kEsc, kEscape, kEscape, kEscape},
-        {"Enter", kEnter, kCarriageReturn, kCarriageReturn, kLineFeed},
-        {"Backspace", kBackspace, selfview::kBackspace, selfview::kBackspace, kDelete},
-        {"Tab", kTab, selfview::kTab, 0x00, 0x00},
-        {"Space", kSpace, ' ', ' ', ' '},
-    }};
     for (const auto& key : kCharacterKeys) {
         if (key.name != name)
             continue;
@@ -166,6 +171,17 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier)
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> keyNames()
+{
+    std::vector<std::string_view> names;
+    for (const auto& key : kCharacterKeys)
+        names.push_back(key.name);
+    for (const auto& key : kCursorKeys)
+        names.push_back(key.name);
+    names.insert(names.end(), kFunctionKeyNames.begin(), kFunctionKeyNames.end());
+    return names;
 }
 
 }  // namespace selfview::platform::scan

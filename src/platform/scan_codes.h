@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/key.h"
 
@@ -49,6 +50,9 @@ Key keyForCharacter(std::uint8_t character);
 // The key for a named key (Esc, Enter, Left, PgDn, F1..F12, ...) with a modifier, or for a letter
 // or digit with Ctrl or Alt; nothing where the PC has no such chord.
 std::optional<Key> keyForName(std::string_view name, Modifier modifier = Modifier::None);
+
+// Every name keyForName knows but the single letters and digits, for the help and its check.
+std::vector<std::string_view> keyNames();
 
 // The scan code of a letter or a digit of the main keyboard.
 std::uint8_t scanCodeOfLetterOrDigit(char letterOrDigit);

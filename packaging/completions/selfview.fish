@@ -1,0 +1,23 @@
+# fish completion for selfview: its commands, their options and the values those take.
+set -l commands make text info shot
+
+complete -c selfview -f
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -F
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a make -d 'make an image from a text file'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a text -d 'write the stored text of an image'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d 'check an image and describe it'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
+complete -c selfview -s h -l help -d 'show the options and exit'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
+
+complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
+complete -c selfview -n "__fish_seen_subcommand_from make text shot" -s o -l output -r -F -d 'the file to write'
+
+complete -c selfview -n "__fish_seen_subcommand_from make" -l title -x -d 'the phrase on the title row'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437' -d 'how the text is written'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l tabs -x -d 'tab stops every N columns, 0 keeps tabs'
+
+complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain' -d 'what to write'
+
+complete -c selfview -n "__fish_seen_subcommand_from shot" -l keys -x -d 'the key script'
+complete -c selfview -n "__fish_seen_subcommand_from shot" -l format -x -a 'txt ansi html raw' -d 'how to write the screen'
