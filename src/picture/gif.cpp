@@ -1,0 +1,168 @@
+#include "picture/gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <string>
+#include <utility>
+
+namespace selfview::picture {
+namespace {
+
+struct Rectangle {
+    int left = 0;
+    int top = 0;
+    int right = -1;  // inclusive; right < left is empty
+    int bottom = -1;
+};
+
+Rectangle changedRectangle(const Picture& before, const Picture& after)
+{
+    Rectangle changed{after.width, after.height, -1, -1};
+    for (int y = 0; y < after.height; ++y) {
+        const auto* oldRow = &before.pixels[static_cast<std::size_t>(y) * after.width];
+        const auto* newRow = &after.pixels[static_cast<std::size_t>(y) * after.width];
+        const auto [firstOld, firstNew] = std::mismatch(oldRow, oldRow + after.width, newRow);
+        if (firstOld == oldRow + after.width)
+            continue;
+        int last = after.width - 1;
+        while (oldRow[last] == newRow[last])
+            --last;
+        changed.left = std::min(changed.left, static_cast<int>(firstOld - oldRow));
+        changed.right = std::max(changed.right, last);
+        changed.top = std::min(changed.top, y);
+        changed.bottom = y;
+    }
+    return changed;
+}
+
+int appendBytes(GifFileType* gif, const GifByteType* bytes, int count)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+
+int hundredths(int delayMs) { return (std::clamp(delayMs, 0, kMaxDelayMs) + 5) / 10; }
+
+// giflib's writer, closed on every way out.
+class GifWriter {
+public:
+    explicit GifWriter(std::vector<std::uint8_t>& out) : gif_(EGifOpen(&out, appendBytes, &error_)) {}
+    ~GifWriter()
+    {
+        if (gif_ != nullptr)
+            EGifCloseFile(gif_, nullptr);
+    }
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    GifFileType* get() const { return gif_; }
+    int error() const { return gif_ != nullptr ? gif_->Error : error_; }
+
+    bool close()
+    {
+        GifFileType* gif = std::exchange(gif_, nullptr);
+        return EGifCloseFile(gif, &error_) == GIF_OK;
+    }
+
+private:
+    int error_ = 0;
+    GifFileType* gif_;
+};
+
+// The application extension that makes browsers play the animation again and again.
+bool putLoopForever(GifFileType* gif)
+{
+    static constexpr std::array<GifByteType, 11> kName{'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static constexpr std::array<GifByteType, 3> kRepeatForever{1, 0, 0};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, kName.size(), kName.data()) == GIF_OK &&
+           EGifPutExtensionBlock(gif, kRepeatForever.size(), kRepeatForever.data()) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+}  // namespace
+
+void GifAnimation::addFrame(const Picture& picture)
+{
+    assert(patches_.empty() || (picture.width == previous_.width && picture.height == previous_.height));
+    Rectangle changed{0, 0, picture.width - 1, picture.height - 1};
+    if (!patches_.empty()) {
+        changed = changedRectangle(previous_, picture);
+        // A frame must hold a pixel; an unchanged screen keeps its top left one.
+        if (changed.right < changed.left)
+            changed = {0, 0, 0, 0};
+    }
+    Patch patch{changed.left, changed.top, changed.right - changed.left + 1, changed.bottom - changed.top + 1, {}};
+    patch.pixels.reserve(static_cast<std::size_t>(patch.width) * patch.height);
+    for (int y = changed.top; y <= changed.bottom; ++y) {
+        const auto* row = &picture.pixels[static_cast<std::size_t>(y) * picture.width + changed.left];
+        patch.pixels.insert(patch.pixels.end(), row, row + patch.width);
+    }
+    patches_.push_back(std::move(patch));
+    previous_ = picture;
+}
+
+Result<std::vector<std::uint8_t>> GifAnimation::encode() const
+{
+    if (patches_.empty())
+        return Error{"cannot make a GIF without a frame"};
+    std::vector<std::uint8_t> file;
+    GifWriter writer(file);
+    auto failed = [&writer] { return Error{std::string("cannot make the GIF: ") + GifErrorString(writer.error())}; };
+    GifFileType* gif = writer.get();
+    if (gif == nullptr)
+        return failed();
+    EGifSetGifVersion(gif, true);
+
+    std::array<GifColorType, 16> colours{};
+    for (std::size_t colour = 0; colour < colours.size(); ++colour)
+        colours[colour] = {kPalette[colour].red, kPalette[colour].green, kPalette[colour].blue};
+    ColorMapObject* colourMap = GifMakeMapObject(colours.size(), colours.data());
+    if (colourMap == nullptr)
+        return failed();
+    // The writer keeps a copy of the map.
+    const int described = EGifPutScreenDesc(gif, previous_.width, previous_.height, 8, 0, colourMap);
+    GifFreeMapObject(colourMap);
+    if (described != GIF_OK)
+        return failed();
+    if (timing_.loop && !putLoopForever(gif))
+        return failed();
+
+    std::vector<GifPixelType> line;
+    for (std::size_t frame = 0; frame < patches_.size(); ++frame) {
+        const Patch& patch = patches_[frame];
+        const bool last = frame + 1 == patches_.size();
+        // Each frame is drawn over the one before, which stays where the new one leaves it.
+        GraphicsControlBlock control{DISPOSE_DO_NOT, false, hundredths(last ? timing_.endDelayMs : timing_.delayMs),
+                                     NO_TRANSPARENT_COLOR};
+        std::array<GifByteType, 4> extension{};
+        EGifGCBToExtension(&control, extension.data());
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) != GIF_OK ||
+            EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false, nullptr) != GIF_OK)
+            return failed();
+        for (int y = 0; y < patch.height; ++y) {
+            const auto* row = &patch.pixels[static_cast<std::size_t>(y) * patch.width];
+            line.assign(row, row + patch.width);
+            if (EGifPutLine(gif, line.data(), patch.width) != GIF_OK)
+                return failed();
+        }
+    }
+    if (!writer.close())
+        return failed();
+    return file;
+}
+
+Result<std::vector<std::uint8_t>> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
+                                                 AnimationTiming timing)
+{
+    GifAnimation animation(timing);
+    for (const auto& screen : screens)
+        animation.addFrame(drawScreen(screen, options));
+    return animation.encode();
+}
+
+}  // namespace selfview::picture

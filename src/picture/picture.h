@@ -1,0 +1,75 @@
+// Pictures of the text screen: its cells drawn as the VGA text mode shows them, one PC colour per
+// pixel, for the PNG and GIF encoders beside this file. Knows the cells, the font and the colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "picture/vga_font.h"
+#include "platform/pc_colours.h"
+#include "platform/text_screen.h"
+
+namespace selfview::picture {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+namespace detail {
+
+constexpr std::uint8_t hexDigitValue(char digit)
+{
+    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10);
+}
+
+// "#rrggbb" as red, green and blue.
+constexpr Rgb rgbOfCss(const char* colour)
+{
+    auto pair = [colour](int at) {
+        return static_cast<std::uint8_t>(hexDigitValue(colour[at]) << 4 | hexDigitValue(colour[at + 1]));
+    };
+    return {pair(1), pair(3), pair(5)};
+}
+
+}  // namespace detail
+
+// The 16 PC colours in PC order, from the table the terminal and page outputs use.
+inline constexpr std::array<Rgb, 16> kPalette = [] {
+    std::array<Rgb, 16> palette{};
+    for (std::size_t colour = 0; colour < palette.size(); ++colour)
+        palette[colour] = detail::rgbOfCss(platform::colours::kPcRgb[colour]);
+    return palette;
+}();
+static_assert(kPalette[1] == Rgb{0x00, 0x00, 0xAA} && kPalette[6] == Rgb{0xAA, 0x55, 0x00} &&
+                  kPalette[15] == Rgb{0xFF, 0xFF, 0xFF},
+              "the palette reads the colour table as #rrggbb");
+
+inline constexpr int kMaxScale = 8;
+
+struct PictureOptions {
+    CellWidth cellWidth = CellWidth::NineDots;
+    int scale = 1;  // each dot as scale x scale pixels, 1 to kMaxScale
+};
+
+// The PC's underline cursor: the last two of a cell's 16 scan lines, in the cell's foreground.
+inline constexpr int kCursorFirstRow = 14;
+
+// width x height pixels, row by row, each one PC colour 0..15.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// The screen as the VGA shows it: 720x400 with 9-dot cells, 640x400 with 8-dot ones, times the
+// scale. Blinking cells are drawn in the phase that shows them; the cursor is drawn where it is.
+Picture drawScreen(const platform::TextScreen& screen, PictureOptions options = {});
+
+}  // namespace selfview::picture

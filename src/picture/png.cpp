@@ -1,0 +1,30 @@
+#include "picture/png.h"
+
+#include <png.h>
+
+#include <string>
+
+namespace selfview::picture {
+
+Result<std::vector<std::uint8_t>> encodePng(const Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    // A colour map of 16 entries makes libpng write 4-bit indexes.
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = kPalette.size();
+    static_assert(sizeof(Rgb) == 3, "the palette is packed red, green, blue as libpng reads it");
+    // libpng measures the file first, then writes it into memory of that size.
+    png_alloc_size_t sizeBytes = 0;
+    if (png_image_write_get_memory_size(image, sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
+        return Error{std::string("cannot make the PNG: ") + image.message};
+    std::vector<std::uint8_t> file(sizeBytes);
+    if (png_image_write_to_memory(&image, file.data(), &sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
+        return Error{std::string("cannot make the PNG: ") + image.message};
+    file.resize(sizeBytes);
+    return file;
+}
+
+}  // namespace selfview::picture

@@ -1,0 +1,254 @@
+// Pictures of the screen: the cells drawn with the VGA font and colours, and the PNG and GIF
+// files made of them, each read back with the library that reads such files.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/shot.h"
+#include "fixtures.h"
+#include "picture/gif.h"
+#include "picture/picture.h"
+#include "picture/png.h"
+#include "picture_decode.h"
+#include "platform/host_files.h"
+#include "platform/pc_colours.h"
+#include "temporary_folder.h"
+#include "viewer_machine.h"
+
+namespace selfview {
+namespace {
+
+using picture::CellWidth;
+using picture::Picture;
+using platform::TextScreen;
+
+void writeCellAt(TextScreen& screen, int row, int column, std::uint8_t character, std::uint8_t attribute)
+{
+    screen.setCursor(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column));
+    screen.writeCell(character, attribute);
+}
+
+// Off the screen, where no cursor is drawn.
+void hideCursor(TextScreen& screen) { screen.setCursor(TextScreen::kRows, 0); }
+
+testing::DecodedPng pngOf(const TextScreen& screen, picture::PictureOptions options = {})
+{
+    const auto file = picture::encodePng(picture::drawScreen(screen, options));
+    EXPECT_TRUE(file) << file.error().message;
+    auto decoded = testing::decodePng(*file);
+    EXPECT_TRUE(decoded) << decoded.error().message;
+    return *decoded;
+}
+
+TEST(Picture, PngIsAFourBitPaletteOfTheSixteenPcColours)
+{
+    TextScreen screen;
+    for (int colour = 0; colour < 16; ++colour)
+        writeCellAt(screen, 1, colour, 0xDB, static_cast<std::uint8_t>(colour));
+    const auto png = pngOf(screen);
+    EXPECT_EQ(png.bitDepth, 4);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int colour = 0; colour < 16; ++colour) {
+        SCOPED_TRACE(colour);
+        unsigned red = 0, green = 0, blue = 0;
+        ASSERT_EQ(std::sscanf(platform::colours::kPcRgb[colour], "#%2x%2x%2x", &red, &green, &blue), 3);
+        EXPECT_EQ(png.palette[colour], (picture::Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                                     static_cast<std::uint8_t>(blue)}));
+        // A full block shows its foreground colour, which is its palette index.
+        EXPECT_EQ(png.picture.at(colour * 9 + 4, 16 + 8), colour);
+    }
+    EXPECT_EQ(png.picture, picture::drawScreen(screen));
+}
+
+TEST(Picture, TheFontTableHoldsTheVgaGlyphs)
+{
+    // Two glyphs of the VGA ROM as its 8x16 font has them, against a table shifted or mirrored.
+    EXPECT_EQ(picture::vgaGlyph(CellWidth::EightDots, 'A'),
+              (picture::GlyphRows{0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00,
+                                  0x00, 0x00}));
+    EXPECT_EQ(picture::vgaGlyph(CellWidth::EightDots, 0xC9),
+              (picture::GlyphRows{0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x30, 0x37, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36,
+                                  0x36, 0x36}));
+    // The 9-dot font redraws M with room for its 9th column; A it leaves as it is.
+    EXPECT_NE(picture::vgaGlyph(CellWidth::NineDots, 'M'), picture::vgaGlyph(CellWidth::EightDots, 'M'));
+    EXPECT_EQ(picture::vgaGlyph(CellWidth::NineDots, 'A'), picture::vgaGlyph(CellWidth::EightDots, 'A'));
+}
+
+TEST(Picture, CellsAreTheirGlyphsInTheirColours)
+{
+    struct Case {
+        std::uint8_t character;
+        std::uint8_t attribute;
+        bool ninthRepeatsEighth;  // in 9-dot cells
+    };
+    // Only C0h..DFh carry their 8th column on into the 9th: the lines of C4h and CDh and the box
+    // corner join their neighbours, while the shade B0h, whose 8th column is lit on every other
+    // row, and the vertical line B3h do not.
+    const Case cases[] = {
+        {'A', 0x1E, false}, {'M', 0x07, false}, {0xC9, 0x1F, true},  {0xDB, 0x4E, true}, {0xB0, 0x07, false},
+        {0xC4, 0x70, true}, {0xCD, 0x1F, true}, {0xB3, 0x1F, false}, {'x', 0x9E, false},  // blinking: drawn in the
+                                                                                          // phase that shows it, yellow
+                                                                                          // on blue
+    };
+    TextScreen screen;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        writeCellAt(screen, 3, static_cast<int>(2 * i), cases[i].character, cases[i].attribute);
+    hideCursor(screen);
+    for (const auto width : {CellWidth::NineDots, CellWidth::EightDots}) {
+        const int dots = picture::dotsOf(width);
+        SCOPED_TRACE(dots);
+        const auto png = pngOf(screen, {width, 1});
+        ASSERT_EQ(png.picture.width, 80 * dots);
+        ASSERT_EQ(png.picture.height, 400);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(static_cast<int>(c.character));
+            const auto& glyph = picture::vgaGlyph(width, c.character);
+            const std::uint8_t foreground = c.attribute & 0x0F;
+            const std::uint8_t background = c.attribute >> 4 & 0x07;
+            int wrong = 0;
+            for (int line = 0; line < 16; ++line) {
+                for (int dot = 0; dot < dots; ++dot) {
+                    const bool eighth = (glyph[line] & 0x01) != 0;
+                    const bool lit = dot < 8 ? (glyph[line] & (0x80 >> dot)) != 0 : c.ninthRepeatsEighth && eighth;
+                    const auto shown = png.picture.at(static_cast<int>(2 * i) * dots + dot, 3 * 16 + line);
+                    wrong += shown != (lit ? foreground : background);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// The find prompt with "Sec" typed: the viewer leaves the cursor after the entry, at column 18.
+struct FindPrompt {
+    testing::TemporaryFolder folder;
+    platform::HostFiles files{folder.path(), {}};
+    TextScreen screen;
+    FindPrompt()
+    {
+        auto segment = testing::documentFromLines({"~1FFirst line", "Second line"});
+        screen = app::takeShot(*segment, testing::scriptKeys("f \"Sec\""), files);
+    }
+};
+
+TEST(Picture, CursorIsThePcUnderlineWhereTheViewerLeftIt)
+{
+    const FindPrompt prompt;
+    ASSERT_EQ(prompt.screen.cursorRow(), 24);
+    ASSERT_EQ(prompt.screen.cursorColumn(), 18);
+    // The same cells from the raw screen, with no cursor.
+    const auto raw = app::renderScreen(prompt.screen, app::ShotFormat::Raw);
+    TextScreen cells;
+    for (int cell = 0; cell < 80 * 25; ++cell)
+        writeCellAt(cells, cell / 80, cell % 80, static_cast<std::uint8_t>(raw[2 * cell]),
+                    static_cast<std::uint8_t>(raw[2 * cell + 1]));
+    hideCursor(cells);
+
+    const auto withCursor = pngOf(prompt.screen);
+    const auto withoutCursor = pngOf(cells);
+    const std::uint8_t foreground = prompt.screen.cell(24, 18).attribute & 0x0F;
+    int outsideTheUnderline = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            const bool underline = y >= 24 * 16 + 14 && x >= 18 * 9 && x < 19 * 9;
+            if (underline)
+                EXPECT_EQ(withCursor.picture.at(x, y), foreground) << x << "," << y;
+            else
+                outsideTheUnderline += withCursor.picture.at(x, y) != withoutCursor.picture.at(x, y);
+        }
+    }
+    EXPECT_EQ(outsideTheUnderline, 0);
+}
+
+TEST(Picture, ScaleRepeatsEveryPixel)
+{
+    const FindPrompt prompt;
+    for (const auto width : {CellWidth::NineDots, CellWidth::EightDots}) {
+        SCOPED_TRACE(picture::dotsOf(width));
+        const auto small = pngOf(prompt.screen, {width, 1});
+        for (const int scale : {2, 3}) {
+            SCOPED_TRACE(scale);
+            const auto large = pngOf(prompt.screen, {width, scale});
+            ASSERT_EQ(large.picture.width, small.picture.width * scale);
+            ASSERT_EQ(large.picture.height, small.picture.height * scale);
+            int wrong = 0;
+            for (int y = 0; y < large.picture.height; ++y) {
+                for (int x = 0; x < large.picture.width; ++x)
+                    wrong += large.picture.at(x, y) != small.picture.at(x / scale, y / scale);
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+struct Rectangle {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Rectangle&, const Rectangle&) = default;
+};
+
+// The smallest rectangle holding every pixel that differs, or the top left pixel if none does.
+Rectangle differingPixels(const Picture& before, const Picture& after)
+{
+    int left = after.width, top = after.height, right = -1, bottom = -1;
+    for (int y = 0; y < after.height; ++y) {
+        for (int x = 0; x < after.width; ++x) {
+            if (before.at(x, y) == after.at(x, y))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+TEST(Picture, GifFramesStoreWhatChangedAndShowEachPicture)
+{
+    // A first screen, one changed cell, no change at all, then two cells far apart.
+    std::vector<TextScreen> screens(4);
+    writeCellAt(screens[0], 1, 0, 'A', 0x1F);
+    screens[1] = screens[0];
+    writeCellAt(screens[1], 5, 10, 0xC4, 0x07);
+    screens[2] = screens[1];
+    screens[3] = screens[2];
+    writeCellAt(screens[3], 2, 3, 'x', 0x4E);
+    writeCellAt(screens[3], 20, 70, 'y', 0x4E);
+    std::vector<Picture> pictures;
+    for (const auto& screen : screens)
+        pictures.push_back(picture::drawScreen(screen));
+
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const auto file = picture::animateScreens(screens, {}, {500, 1500, loop});
+        ASSERT_TRUE(file) << file.error().message;
+        const auto gif = testing::decodeGif(*file);
+        ASSERT_TRUE(gif) << gif.error().message;
+        EXPECT_EQ(gif->loops, loop);
+        ASSERT_EQ(gif->palette.size(), 16u);
+        for (int colour = 0; colour < 16; ++colour)
+            EXPECT_EQ(gif->palette[colour], picture::kPalette[colour]);
+        ASSERT_EQ(gif->frames.size(), screens.size());
+        for (std::size_t frame = 0; frame < screens.size(); ++frame) {
+            SCOPED_TRACE(frame);
+            const auto& stored = gif->frames[frame];
+            EXPECT_TRUE(stored.shown == pictures[frame]);
+            const Rectangle expected =
+                frame == 0 ? Rectangle{0, 0, 720, 400} : differingPixels(pictures[frame - 1], pictures[frame]);
+            EXPECT_EQ((Rectangle{stored.left, stored.top, stored.width, stored.height}), expected);
+            EXPECT_EQ(stored.delayHundredths, frame + 1 == screens.size() ? 150 : 50);
+            EXPECT_EQ(stored.disposal, DISPOSE_DO_NOT);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace selfview
