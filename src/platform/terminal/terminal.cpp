@@ -24,7 +24,9 @@
 #include "image/cp437.h"
 #include "image/layout.h"
 #include "platform/pc_colours.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/whole_files.h"
 
 namespace selfview::platform::terminal {
 namespace {
@@ -106,9 +108,12 @@ struct Terminal::State : TerminalInputSource {
     bool showingNotice = false;
     std::uint64_t bellsRung = 0;
     bool inputEnded = false;  // the terminal went away: no key can come any more
+    // Our own writer where the terminal has what it needs; curses draws only where it has not.
+    std::optional<FrameWriter> frameWriter;
 
     struct termios shellModes {};
     bool haveShellModes = false;
+    int crashRestoreRows = 0;  // the terminal's height when the crash farewell was made
     std::array<struct sigaction, kStopSignals.size()> previousStopHandlers{};
     std::array<struct sigaction, kCrashSignals.size()> previousCrashHandlers{};
     std::terminate_handler previousTerminate = nullptr;
@@ -130,6 +135,8 @@ struct Terminal::State : TerminalInputSource {
     void drawCell(int terminalRow, int column, Cell cell);
     void drawNotice(int rows, int columns);
     void present();
+    void presentFrame(int rows, int columns, int firstRow);
+    void send(std::string_view bytes) const;
     void invalidate();
     void ringBell();
     void suspend();
@@ -235,6 +242,28 @@ void Terminal::State::invalidate()
 {
     shownValid = false;
     erase();
+    if (frameWriter) {
+        // Curses would repaint its own idea of the screen at the next key wait; let it do so now,
+        // before the frame that draws everything again.
+        refresh();
+        frameWriter->invalidate();
+    }
+}
+
+void Terminal::State::send(std::string_view bytes) const
+{
+    (void)writeAll(fileno(tty), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// The frame writer's way: the bytes for the cells that changed, in one write.
+void Terminal::State::presentFrame(int rows, int columns, int firstRow)
+{
+    if (rows != crashRestoreRows) {
+        crashRestoreArmed.store(false);
+        prepareCrashRestore();
+    }
+    const Placement placement{0, 0, firstRow, rows, columns};
+    send(frameWriter->frame(screen, placement));
 }
 
 void Terminal::State::present()
@@ -255,6 +284,10 @@ void Terminal::State::present()
         invalidate();
         showingNotice = false;
         shownFirstRow = firstRow;
+    }
+    if (frameWriter) {
+        presentFrame(rows, columns, firstRow);
+        return;
     }
     for (int row = firstRow; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
@@ -281,6 +314,8 @@ void Terminal::State::suspend()
 {
     // Raw mode turned Ctrl-Z into a key, so the stop is ours to make: the terminal goes back to
     // the shell's settings while we are stopped, and everything is drawn again on return.
+    if (frameWriter)
+        send(frameWriter->release());
     def_prog_mode();
     endwin();
     struct sigaction defaultAction {};
@@ -311,8 +346,10 @@ std::optional<TerminalInput> Terminal::State::next(int timeoutMs)
 {
     if (inputEnded)
         return std::nullopt;
-    timeout(timeoutMs);
     wint_t character = 0;
+    // Curses has waited ESCDELAY before it hands over a lone ESC, and what followed within that
+    // time is in its buffer: the decoder's own wait for the rest of a sequence is not waited twice.
+    timeout(timeoutMs == kEscapeDelayMs ? 0 : timeoutMs);
     const int kind = get_wch(&character);
     if (kind == ERR) {
         inputEnded = terminalGone();
@@ -366,8 +403,12 @@ void Terminal::State::prepareCrashRestore()
     crashRestore.shellModes = shellModes;
     // Plain colours and a visible cursor, the keypad as the shell expects it, the main screen.
     std::string farewell;
+    // The frame writer's scroll region would keep the shell's scrolling to the text window.
+    if (const std::string region = terminfoString("csr"); !region.empty() && LINES > 0)
+        farewell += tiparm(region.c_str(), 0, LINES - 1);
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
         farewell += terminfoString(name);
+    crashRestoreRows = LINES;
     crashRestore.farewellBytes = std::min(farewell.size(), crashRestore.farewell.size());
     std::copy_n(farewell.begin(), crashRestore.farewellBytes, crashRestore.farewell.begin());
     crashRestoreArmed.store(true);
@@ -447,7 +488,6 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     // over from an earlier size: with both on, curses overwrites them with what the ioctl says.
     use_env(TRUE);
     use_tioctl(TRUE);
-    set_escdelay(kEscapeDelayMs);
     state->curses = newterm(nullptr, state->tty, state->tty);
     const char* term = std::getenv("TERM");
     const std::string termName = term != nullptr ? term : "";
@@ -461,6 +501,9 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
                      "': curses knows no such terminal (check TERM)"};
     }
     set_term(state->curses);
+    // ESCDELAY in the environment is the reader's own choice of the wait after Esc.
+    if (std::getenv("ESCDELAY") == nullptr)
+        set_escdelay(kEscapeDelayMs);
     // A terminal that cannot place the cursor (TERM=dumb) would show the rows run together.
     const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
     if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
@@ -483,6 +526,14 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     state->chooseColours();
+    if (auto capabilities = Capabilities::fromTerminfo()) {
+        state->frameWriter.emplace(std::move(*capabilities));
+        // Curses only reads keys from here on; its own screen stays blank and its cursor ours.
+        leaveok(stdscr, TRUE);
+        curs_set(1);
+        // The first refresh clears the screen; it must come before our first frame, not after.
+        refresh();
+    }
     return std::unique_ptr<Terminal>(new Terminal(std::move(state)));
 }
 
@@ -495,12 +546,16 @@ void Terminal::close(std::string_view farewell)
     int columns = 0;
     if (state_->open)
         columns = getmaxx(stdscr);
+    std::string lastScreen(farewell);
+    if (state_->open && state_->frameWriter) {
+        state_->send(state_->frameWriter->release());
+        if (!farewell.empty())
+            lastScreen = state_->frameWriter->farewell(state_->screen, columns);
+    }
     state_->end();
     // A window too narrow for the screen would fold every row in two; leave it clean instead.
-    if (columns >= kMinimumColumns && !farewell.empty()) {
-        std::fwrite(farewell.data(), 1, farewell.size(), state_->tty);
-        std::fflush(state_->tty);
-    }
+    if (columns >= kMinimumColumns && !lastScreen.empty())
+        state_->send(lastScreen);
 }
 
 }  // namespace selfview::platform::terminal
