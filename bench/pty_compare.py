@@ -13,6 +13,7 @@ terminal had been silent for --quiet-ms. Timings belong on a quiet machine; byte
 """
 
 import argparse
+import curses
 import os
 import pty
 import select
@@ -133,12 +134,18 @@ class PtyRun:
         return count, ended - sent, usage.ru_utime + usage.ru_stime
 
 
+def terminal_key(term, name):
+    """The bytes the terminal sends for a key in keypad mode, which both programs switch on."""
+    curses.setupterm(term, sys.stdout.fileno() if sys.stdout.isatty() else -1)
+    return curses.tigetstr(name)
+
+
 def one_run(argv, quit_key, term, quiet_ms, pages, downs):
     run = PtyRun(argv, term, quiet_ms)
     figures = {}
     figures["start_bytes"], figures["start_s"] = run.settle(run.started)
-    page = [run.key(b"\x1b[6~") for _ in range(pages)]
-    down = [run.key(b"\x1b[B") for _ in range(downs)]
+    page = [run.key(terminal_key(term, "knp")) for _ in range(pages)]
+    down = [run.key(terminal_key(term, "kcud1")) for _ in range(downs)]
     figures["pgdn_bytes"] = statistics.median(b for b, _ in page)
     figures["pgdn_s"] = statistics.median(t for _, t in page)
     figures["down_bytes"] = statistics.median(b for b, _ in down)

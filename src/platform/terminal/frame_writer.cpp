@@ -264,8 +264,10 @@ bool FrameWriter::tryScroll(std::string& out, const TextScreen& screen, const Pl
         }
         frontKnown_[first].fill(false);
     }
-    // ind is a line feed on most terminals, which output processing may turn into CR LF.
-    cursorRow_ = cursorColumn_ = -1;
+    // ind is a line feed on most terminals, which output processing may turn into CR LF: from
+    // column 0 the cursor stays in column 0 either way, from anywhere else it is not known.
+    if (placement.left != 0)
+        cursorRow_ = cursorColumn_ = -1;
     return true;
 }
 
