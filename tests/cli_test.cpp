@@ -224,6 +224,14 @@ TEST_F(CommandLineTest, TextGivesTheStoredBytesOrTheSourceAndShotWritesTheScreen
     EXPECT_NE(text.find("Row=0002,Col=008\n"), std::string::npos);
 }
 
+TEST_F(CommandLineTest, ShotNeverWritesOverTheImageItShows)
+{
+    const std::string image = testing::fileText(folder / "doc.exe");
+    const std::string keys = "T \"" + path("doc.exe") + "\" Enter";
+    ASSERT_EQ(run({"shot", path("doc.exe"), "--keys", keys, "-o", path("screen.txt")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "doc.exe"), image);
+}
+
 TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
 {
     const struct {

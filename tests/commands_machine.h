@@ -36,6 +36,13 @@ struct CommandsMachine : HostFolder, ViewerMachine {
     }
 };
 
+// Row 6 while the write command's message waits for its key.
+inline std::string notWrittenRow(std::string_view reason)
+{
+    const std::string message = "  The document was not written: " + std::string(reason) + ". Press a key.";
+    return message + std::string(80 - message.size(), ' ');
+}
+
 // A document of `count` lines of `width` bytes, each dots and then `Line n`.
 inline std::string paddedLines(int count, std::size_t width)
 {

@@ -24,6 +24,7 @@ using testing::FaultyFiles;
 using testing::FileFaults;
 using testing::fileText;
 using testing::MemoryFiles;
+using testing::notWrittenRow;
 using testing::textZone;
 using testing::writeFileText;
 
@@ -102,12 +103,6 @@ TEST(Write, CtrlCInTheEntryEndsTheProgram)
     CommandsMachine cm(documentSegment(kDocument), "\"doc\" Ctrl+C");
     EXPECT_EQ(writeDocument(cm.machine), ResumePoint::Quit);
     EXPECT_TRUE(cm.folder.entries().empty());
-}
-
-std::string notWrittenRow(std::string_view reason)
-{
-    const std::string message = "  The document was not written: " + std::string(reason) + ". Press a key.";
-    return message + std::string(80 - message.size(), ' ');
 }
 
 struct FailureCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,73 @@ TEST(HostFiles, OpenKeepsTheContentsUntilAnEmptyWriteCutsThem)
     EXPECT_TRUE(files.close(opened.value).ok());
     EXPECT_EQ(fileText(folder / "doc.txt"), "abc");
     EXPECT_EQ(files.open("doc.txt", 0x07).error, DosError::InvalidAccessCode);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Until it is closed, a created file is written beside its name: the name holds the old file (or
+// none), then the whole new one, with the old one's permissions.
+TEST(HostFiles, ACreatedFileTakesItsNameAtClose)
+{
+    TemporaryFolder folder;
+    HostFiles files(folder.path(), {});
+    writeFileText(folder / "old.txt", "the old text");
+    ::chmod((folder / "old.txt").c_str(), 0640);
+    const DosResult old = files.create("old.txt");
+    const DosResult fresh = files.create("new.txt");
+    ASSERT_TRUE(old.ok());
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_TRUE(files.write(old.value, bytesOf("new")).ok());
+    EXPECT_TRUE(files.write(fresh.value, bytesOf("fresh")).ok());
+    EXPECT_EQ(fileText(folder / "old.txt"), "the old text");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.txt"));
+
+    EXPECT_TRUE(files.close(old.value).ok());
+    EXPECT_TRUE(files.close(fresh.value).ok());
+    EXPECT_EQ(fileText(folder / "old.txt"), "new");
+    EXPECT_EQ(fileText(folder / "new.txt"), "fresh");
+    EXPECT_EQ(std::filesystem::status(folder / "old.txt").permissions(), std::filesystem::perms::owner_read |
+                                                                             std::filesystem::perms::owner_write |
+                                                                             std::filesystem::perms::group_read);
+    EXPECT_EQ(sorted(folder.entries()), (std::vector<std::string>{"new.txt", "old.txt"}));
+
+    // One never closed leaves nothing of itself behind.
+    {
+        HostFiles abandoned(folder.path(), {});
+        const DosResult created = abandoned.create("old.txt");
+        ASSERT_TRUE(created.ok());
+        EXPECT_TRUE(abandoned.write(created.value, bytesOf("half")).ok());
+    }
+    EXPECT_EQ(fileText(folder / "old.txt"), "new");
+    EXPECT_EQ(sorted(folder.entries()), (std::vector<std::string>{"new.txt", "old.txt"}));
+}
+
+// The image being viewed is refused under any name that leads to it: replacing it by its own
+// text would lose it.
+TEST(HostFiles, TheViewedImageIsNeverWritten)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    writeFileText(folder / "doc.exe", "MZ the image");
+    HostFiles files(folder.path() / "sub", {});
+    files.setViewedImage((folder / "doc.exe").string());
+    const std::string absolute = (folder / "doc.exe").string();
+    for (std::string_view name :
+         {std::string_view("../doc.exe"), std::string_view("./../sub/../doc.exe"), std::string_view(absolute)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.create(name).error, DosError::AccessDenied);
+        EXPECT_EQ(files.open(name, 0x02).error, DosError::AccessDenied);
+        EXPECT_EQ(files.remove(name).error, DosError::AccessDenied);
+    }
+    EXPECT_EQ(fileText(folder / "doc.exe"), "MZ the image");
+    // Any other file is written as ever.
+    const DosResult other = files.create("../other.exe");
+    ASSERT_TRUE(other.ok());
+    EXPECT_TRUE(files.close(other.value).ok());
 }
 
 TEST(HostFiles, NamesAreRelativeToTheFolderOrAsTyped)

@@ -20,13 +20,14 @@ using namespace selfview;
 // 128 + N: ended by signal N, as shells and supervisors read an exit status.
 constexpr int kExitBySignal = 128;
 
-int viewInTerminal(Segment& segment)
+int viewInTerminal(Segment& segment, const std::string& imagePath)
 {
     platform::TextScreen screen;
     auto terminal = platform::terminal::Terminal::open(screen);
     if (!terminal)
         return app::reportFailure(terminal.error(), std::cerr);
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
+    files.setViewedImage(imagePath);
     platform::Machine machine{segment, screen, (*terminal)->keyboard(), files};
     app::runViewer(machine);
     if (const int signal = (*terminal)->stopSignal(); signal != 0) {
@@ -59,5 +60,5 @@ int main(int argc, char** argv)
         return app::reportFailure(image.error(), std::cerr);
     if (isatty(STDOUT_FILENO) == 0)
         return app::writePlainText(*image, std::cerr);
-    return viewInTerminal(*image->segment);
+    return viewInTerminal(*image->segment, commandLine.image);
 }

@@ -132,6 +132,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
     // The write command may really write: names are taken relative to the current folder, as
     // DOS takes them relative to the current directory.
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
+    files.setViewedImage(commandLine.image);
     const auto screen = takeShot(*image->segment, std::move(*keys), files);
     const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
     if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title)); !written)

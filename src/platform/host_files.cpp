@@ -44,6 +44,33 @@ bool sameDeviceName(std::string_view typed, std::string_view device)
 
 DosResult failure(DosError error) { return DosResult{0, error}; }
 
+// More links than this in a row are a loop, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+// Where a name's symbolic links lead: the file a replacement is renamed over, so that a link
+// stays a link and its target gets the new text. A dangling link leads to the file to create.
+std::filesystem::path linkTarget(std::filesystem::path path)
+{
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error))
+            return path;
+        const auto next = std::filesystem::read_symlink(path, error);
+        if (error)
+            return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// The permissions a newly created file gets from the process's umask, which mkstemp ignores.
+mode_t creationMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::vector<std::string> splitCommand(std::string_view command)
@@ -90,7 +117,23 @@ HostFiles::~HostFiles()
     for (auto& [handle, file] : open_) {
         if (file.descriptor >= 0)
             ::close(file.descriptor);
+        // A file never closed was never finished: its name keeps what it held.
+        if (!file.temporary.empty())
+            ::unlink(file.temporary.c_str());
     }
+}
+
+void HostFiles::setViewedImage(const std::string& path)
+{
+    struct stat status {};
+    const int found = path == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status);
+    if (found == 0 && S_ISREG(status.st_mode))
+        viewedImage_ = FileIdentity{status.st_dev, status.st_ino};
+}
+
+bool HostFiles::isViewedImage(const struct stat& status) const
+{
+    return viewedImage_ && viewedImage_->device == status.st_dev && viewedImage_->inode == status.st_ino;
 }
 
 HostFiles::Device HostFiles::deviceNamed(std::string_view name)
@@ -153,6 +196,8 @@ DosResult HostFiles::addHandle(OpenFile file)
     }
     if (file.descriptor >= 0)
         ::close(file.descriptor);
+    if (!file.temporary.empty())
+        ::unlink(file.temporary.c_str());
     return failure(DosError::TooManyOpenFiles);
 }
 
@@ -160,17 +205,49 @@ DosResult HostFiles::openDevice(Device device)
 {
     if (device == Device::Missing)
         return failure(DosError::AccessDenied);
-    return addHandle(OpenFile{-1, device, {}});
+    return addHandle(OpenFile{.device = device});
 }
 
 DosResult HostFiles::openPath(std::string_view name, int flags)
 {
     if (name.empty())
         return failure(DosError::PathNotFound);
-    const int descriptor = ::open(pathOf(name).c_str(), flags | O_CLOEXEC, 0666);
+    // Not blocking: a FIFO nobody reads would otherwise hold the viewer in the open. Not taking a
+    // terminal as the controlling one, should the viewer have none.
+    const int descriptor = ::open(pathOf(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return failure(errorFor(errno, name));
-    return addHandle(OpenFile{descriptor, Device::None, {}});
+    // Opened for reading too, a FIFO would be its own reader: it would swallow the bytes unseen,
+    // or hang the viewer once its buffer is full.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || isViewedImage(status) ||
+        (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDWR)) {
+        ::close(descriptor);
+        return failure(DosError::AccessDenied);
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    // A terminal is a screen, as CON is: whatever it is called, the stored bytes sent there raw
+    // would reach the terminal's own commands (titles, the clipboard) through a document's escapes.
+    if (::isatty(descriptor) != 0) {
+        ::close(descriptor);
+        return openDevice(Device::Discard);
+    }
+    return addHandle(OpenFile{.descriptor = descriptor});
+}
+
+DosResult HostFiles::createReplacement(std::string_view name, const std::filesystem::path& target,
+                                       const struct stat* existing)
+{
+    std::string temporary = target.string() + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return failure(errorFor(errno, name));
+    // The new file takes the old one's place as it was: its owner, when we may give it, and its
+    // permissions (set-user and set-group bits aside, which the new owner may not be meant to get).
+    if (existing != nullptr)
+        (void)::fchown(descriptor, existing->st_uid, existing->st_gid);
+    (void)::fchmod(descriptor, existing != nullptr ? existing->st_mode & 0777 : creationMode());
+    return addHandle(OpenFile{.descriptor = descriptor, .temporary = temporary, .target = target});
 }
 
 DosResult HostFiles::attributes(std::string_view name)
@@ -189,7 +266,24 @@ DosResult HostFiles::create(std::string_view name)
 {
     if (auto device = deviceNamed(name); device != Device::None)
         return openDevice(device);
-    return openPath(name, O_CREAT | O_TRUNC | O_WRONLY);
+    if (name.empty())
+        return failure(DosError::PathNotFound);
+    const auto path = pathOf(name);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            return failure(errorFor(errno, name));
+        return createReplacement(name, linkTarget(path), nullptr);
+    }
+    if (isViewedImage(status) || S_ISDIR(status.st_mode))
+        return failure(DosError::AccessDenied);
+    // A device, a FIFO or a socket is written into as it stands: there is no file to replace.
+    if (!S_ISREG(status.st_mode))
+        return openPath(name, O_WRONLY);
+    // DOS refuses to empty a read-only file; the rename would not ask.
+    if (::access(path.c_str(), W_OK) != 0)
+        return failure(errorFor(errno, name));
+    return createReplacement(name, linkTarget(path), &status);
 }
 
 DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
@@ -237,6 +331,7 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
     auto [written, error] = writeAll(file.descriptor, bytes);
     if (error == 0)
         return DosResult{count, DosError::None};
+    file.spoiled = true;
     // A full disk is no error to DOS: the write just comes back short.
     if (error == ENOSPC || error == EDQUOT)
         return DosResult{static_cast<std::uint16_t>(written), DosError::None};
@@ -312,9 +407,28 @@ DosResult HostFiles::close(DosHandle handle)
     case Device::Missing: return DosResult{0, DosError::None};
     case Device::None: break;
     }
+    if (!file.temporary.empty())
+        return finishReplacement(file);
     if (::close(file.descriptor) != 0 && errno != EINTR)
         return failure(errorFor(errno, {}));
     return DosResult{0, DosError::None};
+}
+
+DosResult HostFiles::finishReplacement(OpenFile& file)
+{
+    // A write that came back short leaves the old file (or no file) under the name, not a part
+    // of the new one; the close says so, as the write already did.
+    int error = file.spoiled ? ENOSPC : 0;
+    if (error == 0 && ::fsync(file.descriptor) != 0)
+        error = errno;
+    if (::close(file.descriptor) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0)
+        error = errno;
+    if (error == 0)
+        return DosResult{0, DosError::None};
+    ::unlink(file.temporary.c_str());
+    return failure(DosError::WriteFault);
 }
 
 DosResult HostFiles::remove(std::string_view name)
@@ -324,7 +438,14 @@ DosResult HostFiles::remove(std::string_view name)
         return failure(DosError::AccessDenied);
     if (name.empty())
         return failure(DosError::PathNotFound);
-    if (::unlink(pathOf(name).c_str()) != 0)
+    const auto path = pathOf(name);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return failure(errorFor(errno, name));
+    // Only a plain file is ever deleted: never a device, a FIFO, a link or the image being viewed.
+    if (!S_ISREG(status.st_mode) || isViewedImage(status))
+        return failure(DosError::AccessDenied);
+    if (::unlink(path.c_str()) != 0)
         return failure(errorFor(errno, name));
     return DosResult{0, DosError::None};
 }

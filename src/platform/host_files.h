@@ -1,11 +1,16 @@
 // The DOS file services on the host: names relative to one folder, and the DOS devices a reader
 // may type instead of a file name. LPT1, LPT2 and PRN print through a host command; NUL and CON
-// swallow what is written.
+// swallow what is written, and so does any name that opens a terminal. A created file is written
+// beside its name and renamed over it at close, so the name holds the old file or the whole new
+// one, never a part.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +38,11 @@ public:
     HostFiles(const HostFiles&) = delete;
     HostFiles& operator=(const HostFiles&) = delete;
 
+    // The image being viewed, by its file name ("-" for standard input, empty for the built-in
+    // manual): writing onto it is refused, whatever name leads there, as it would replace the
+    // image by its own text.
+    void setViewedImage(const std::string& path);
+
     DosResult attributes(std::string_view name) override;
     DosResult create(std::string_view name) override;
     DosResult open(std::string_view name, std::uint8_t accessMode) override;
@@ -51,12 +61,26 @@ private:
     struct OpenFile {
         int descriptor = -1;
         Device device = Device::None;
-        std::vector<std::uint8_t> printed;
+        std::vector<std::uint8_t> printed{};
+        // A replacement is written under `temporary` and renamed to `target` at close, unless a
+        // write came back short or failed.
+        std::filesystem::path temporary{};
+        std::filesystem::path target{};
+        bool spoiled = false;
+    };
+
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
     };
 
     DosResult openPath(std::string_view name, int flags);
     DosResult openDevice(Device device);
+    DosResult createReplacement(std::string_view name, const std::filesystem::path& target,
+                                const struct stat* existing);
     DosResult addHandle(OpenFile file);
+    static DosResult finishReplacement(OpenFile& file);
+    bool isViewedImage(const struct stat& status) const;
     DosResult print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const;
     std::filesystem::path pathOf(std::string_view name) const;
     DosError errorFor(int error, std::string_view name) const;
@@ -64,6 +88,7 @@ private:
 
     std::filesystem::path folder_;
     PrinterCommands printers_;
+    std::optional<FileIdentity> viewedImage_;
     std::map<DosHandle, OpenFile> open_;
 };
 
