@@ -5,6 +5,7 @@
 
 #include "app/viewer.h"
 #include "display/display.h"
+#include "platform/key_script.h"
 #include "viewer_machine.h"
 
 namespace selfview::app {
@@ -61,6 +62,47 @@ TEST(ReadCommandKey, UsesTheImagesOwnKeyTable)
     vm.segment->setByte(layout::kKeyTable, 0x2D);  // the scan code of X takes the Left position
     EXPECT_EQ(readCommandKey(vm.machine), (CommandKey{0, 0}));
     EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
+}
+
+// The keys of a script, as a reader at a terminal types them.
+class TerminalReader : public platform::Keyboard {
+public:
+    explicit TerminalReader(std::string_view script) : keys_(testing::scriptKeys(script)) {}
+    std::optional<platform::Key> readKey() override { return keys_.readKey(); }
+    platform::KeyHabits habits() const override { return platform::KeyHabits::Terminal; }
+    std::size_t keysLeft() const { return keys_.keysLeft(); }
+
+private:
+    platform::ScriptedKeyboard keys_;
+};
+
+TEST(ReadCommandKey, AtATerminalQAndCtrlCLeaveWhateverTheKeyTableHolds)
+{
+    struct HabitCase {
+        const char* script;
+        CommandKey key;
+        std::size_t keysLeft;
+    };
+    const HabitCase cases[] = {
+        {"q Down", {kQuitPosition, 0}, 1},
+        {"Q Down", {kQuitPosition, 0}, 1},
+        {"Ctrl+C Down", {kQuitPosition, 0}, 1},  // not Continue, whose C key it is
+        {"Alt+Q Ctrl+Q Down", {7, 0}, 0},        // only the letter itself
+        {"C", {11, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ViewerMachine vm(documentFromLines({"x"}));
+        // An image that has no Esc in its KeyTable could not be left otherwise.
+        vm.segment->setByte(layout::kKeyTable + kQuitPosition, 0x2D);
+        TerminalReader reader(c.script);
+        Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+        EXPECT_EQ(readCommandKey(machine), c.key);
+        EXPECT_EQ(reader.keysLeft(), c.keysLeft);
+    }
+    // From a PC keyboard or a key script, q is a key without a command, as it is on DOS.
+    ViewerMachine vm(documentFromLines({"x"}), "q Q Down");
+    EXPECT_EQ(readCommandKey(vm.machine), (CommandKey{7, 0}));
 }
 
 // A handler log kept in the program segment prefix, which the host viewer never uses.

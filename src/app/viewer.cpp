@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "image/fixed_data.h"
+#include "image/text_bytes.h"
 
 namespace selfview::app {
 namespace {
@@ -12,6 +13,13 @@ std::uint8_t bookmarkDigitOf(std::uint8_t scanCode)
     if (scanCode == fixed::kLastBookmarkScanCode)
         return '0';
     return static_cast<std::uint8_t>('1' + (scanCode - fixed::kFirstBookmarkScanCode));
+}
+
+// A reader at a terminal leaves with q, as in a pager, or with Ctrl-C, as with Ctrl-Break on DOS,
+// whatever the image's KeyTable holds: an image without Esc in it could not be left otherwise.
+bool leavesAtTerminal(platform::Key key)
+{
+    return key.character == 'q' || key.character == 'Q' || key.character == kCtrlC;
 }
 
 // The table lists plain handlers; these adapt them to the one shape every entry has.
@@ -43,6 +51,8 @@ CommandKey readCommandKey(Machine& machine)
     for (;;) {
         const auto key = machine.keyboard.readKey();
         if (!key)
+            return CommandKey{};
+        if (machine.keyboard.habits() == platform::KeyHabits::Terminal && leavesAtTerminal(*key))
             return CommandKey{};
         // The image's own KeyTable, searched from its first entry; the character code plays no part.
         for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position) {

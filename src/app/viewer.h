@@ -28,7 +28,8 @@ struct CommandKey {
 };
 
 // Waits for a key that selects a command; other keys are consumed without drawing anything.
-// When the input has ended, the reader can press nothing more, so that counts as Esc.
+// When the input has ended, the reader can press nothing more, so that counts as Esc; so do q
+// and Ctrl-C from a reader at a terminal.
 CommandKey readCommandKey(Machine& machine);
 
 ResumePoint quit(Machine& machine);

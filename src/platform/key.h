@@ -12,6 +12,11 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// Who types: a PC keyboard (or a key script standing in for one), or a reader at a terminal, who
+// brings the habits of terminal programs: q leaves, as in a pager, and Ctrl-C leaves too, as
+// Ctrl-Break, which a terminal lacks, does on DOS.
+enum class KeyHabits { Pc, Terminal };
+
 // Where keys come from: a key script, a terminal, a test.
 class Keyboard {
 public:
@@ -19,6 +24,7 @@ public:
     // Waits for the next key. Nothing means the input has ended (a key script ran out, the
     // terminal went away): the command loop takes that as Esc, a line entry as Ctrl-C.
     virtual std::optional<Key> readKey() = 0;
+    virtual KeyHabits habits() const { return KeyHabits::Pc; }
 };
 
 }  // namespace selfview::platform

@@ -13,10 +13,6 @@ run "$selfview"
 if wait_for "$status_row"; then
     pane | head -1 | grep -q "$title_row" || fail "manual: no title row on row 0"
     pane | grep -q 'F1' || fail "manual: the first page does not mention the function keys"
-    # Ctrl-C while a command key is awaited is C (continue the find), not an interrupt.
-    tmux_ send-keys -t test C-c
-    sleep 0.3
-    pane | grep -q 'Esc=Quit' || fail "manual: Ctrl-C while a command key was awaited ended the program"
     tmux_ send-keys -t test Home
     wait_for "$status_row" || fail "manual: Home did not come back to the first line"
     tmux_ send-keys -t test Escape

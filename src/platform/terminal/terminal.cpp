@@ -122,6 +122,7 @@ struct Terminal::State : TerminalInputSource {
     public:
         explicit TerminalKeyboard(State& state) : state_(state) {}
         std::optional<Key> readKey() override { return state_.readKey(); }
+        KeyHabits habits() const override { return KeyHabits::Terminal; }
 
     private:
         State& state_;
