@@ -166,6 +166,11 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         // Writing over the input would succeed and lose it.
         {{"make", path("doc.txt"), "-o", path("doc.txt")}, "doc.txt: -o names the file being read"},
         {{"text", path("doc.exe"), "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
+        // Input that never ends is refused once it passes what an image or a text can be.
+        {{"info", "/dev/zero"}, "/dev/zero: not a viewable document image: it holds more than 65344 bytes"},
+        {{"text", "/dev/urandom"}, "/dev/urandom: not a viewable document image"},
+        {{"shot", "/dev/zero", "--keys", "Esc"}, "/dev/zero: not a viewable document image"},
+        {{"make", "/dev/zero", "-o", path("zero.exe")}, "/dev/zero: the text holds more than 4194304 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);

@@ -1,7 +1,12 @@
-// Whole files as the tools read and write them: an output replaces a file whole or not at all.
+// Whole files as the tools read and write them: an input read with a bound, an output that
+// replaces a regular file whole or not at all. Devices, FIFOs and links are tried by
+// tests/files/output_test.sh, in a mount namespace of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,36 @@ TEST(ReadFileBytes, ReadsAWholeFileAndNamesAMissingOne)
     EXPECT_TRUE(failed.error().message.starts_with(missing + ": cannot open: ")) << failed.error().message;
 }
 
+TEST(ReadFileBytes, ReadsNoFurtherThanOneBytePastTheLimit)
+{
+    TemporaryFolder folder;
+    testing::writeFileText(folder / "ten.bin", std::string(10, 'x'));
+    const auto ten = (folder / "ten.bin").string();
+    const struct {
+        std::string path;
+        std::size_t limitBytes;
+        std::string_view tooLarge;
+        std::string refusal;  // empty: read
+    } cases[] = {
+        {ten, 10, "too long", ""},
+        {ten, 9, "too long", ten + ": too long"},
+        {ten, 0, {}, ten + ": cannot read: it holds more than 0 bytes"},
+        // A device that never ends is refused as soon as the limit is passed.
+        {"/dev/zero", 65344, "endless", "/dev/zero: endless"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.limitBytes));
+        const auto read = platform::readFileBytes(c.path, c.limitBytes, c.tooLarge);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            EXPECT_EQ(read->size(), 10u);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().message, c.refusal);
+        }
+    }
+}
+
 TEST(WriteOutput, ReplacesAFileWholeAndLeavesNothingElse)
 {
     TemporaryFolder folder;
@@ -43,6 +78,33 @@ TEST(WriteOutput, ReplacesAFileWholeAndLeavesNothingElse)
         << failed.error().message;
 
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"out.txt"}));
+}
+
+TEST(WriteOutput, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask)
+{
+    TemporaryFolder folder;
+    const auto path = [&folder](std::string_view name) { return (folder / name).string(); };
+    const mode_t previousMask = ::umask(027);
+    const struct {
+        std::string name;
+        std::optional<std::filesystem::perms> before;
+        std::filesystem::perms after;
+    } cases[] = {
+        {"private.txt", std::filesystem::perms(0600), std::filesystem::perms(0600)},
+        {"script.sh", std::filesystem::perms(0755), std::filesystem::perms(0755)},
+        {"new.txt", std::nullopt, std::filesystem::perms(0640)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) {
+            testing::writeFileText(folder / c.name, "old");
+            std::filesystem::permissions(folder / c.name, *c.before);
+        }
+        ASSERT_TRUE(platform::writeOutput(path(c.name), std::string_view("new")).ok());
+        EXPECT_EQ(testing::fileText(folder / c.name), "new");
+        EXPECT_EQ(std::filesystem::status(folder / c.name).permissions(), c.after);
+    }
+    ::umask(previousMask);
 }
 
 }  // namespace

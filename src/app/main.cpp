@@ -1,8 +1,10 @@
 // selfview: parse the command line, load the image, pick the backend, run the viewer.
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 
 #include "app/about.h"
 #include "app/cli.h"
@@ -39,9 +41,7 @@ int viewInTerminal(Segment& segment, const std::string& imagePath)
     return app::kExitSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     app::About about{app::versionWithCommit(app::buildCommit()), {}};
     if (const auto program = app::runningProgramFile()) {
@@ -61,4 +61,19 @@ int main(int argc, char** argv)
     if (isatty(STDOUT_FILENO) == 0)
         return app::writePlainText(*image, std::cerr);
     return viewInTerminal(*image->segment, commandLine.image);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever escapes (memory running out, above all) is still one line and the failure status,
+    // and by now the terminal guard has put the terminal back.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return app::reportFailure(Error{"out of memory"}, std::cerr);
+    } catch (const std::exception& error) {
+        return app::reportFailure(Error{error.what()}, std::cerr);
+    }
 }

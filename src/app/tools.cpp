@@ -30,7 +30,9 @@ Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
     if (path == "-" && isatty(STDIN_FILENO) != 0)
         return Error{std::string(platform::kStandardInputName) +
                      ": it is the terminal, not an image; redirect one into it (- < IMAGE) or name the file"};
-    return readFileBytes(path);
+    return readFileBytes(path, kMaxImageFileBytes,
+                         "not a viewable document image: it holds more than " + std::to_string(kMaxImageFileBytes) +
+                             " bytes, and an image loaded at 0100h fits at most " + std::to_string(kMaxImageFileBytes));
 }
 
 Error binaryToTerminal(std::string_view what)
@@ -58,7 +60,9 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(binaryToTerminal("an image"), err);
     if (overwritesInput(commandLine.source, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
-    const auto source = readFileBytes(commandLine.source);
+    const auto source = readFileBytes(commandLine.source, platform::kMaxTextFileBytes,
+                                      "the text holds more than " + std::to_string(platform::kMaxTextFileBytes) +
+                                          " bytes, far more than an image can carry; make it from a shorter text");
     if (!source)
         return reportFailure(source.error(), err);
     MakeOptions options;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,49 @@ mode_t creationMode()
     return 0666 & ~mask;
 }
 
-Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes)
+Error cannotWrite(const std::string& path, int error)
+{
+    return Error{path + ": cannot write: " + std::strerror(error)};
+}
+
+// Where a write to `path` lands: the path itself, or the file a chain of symbolic links leads to,
+// so that replacing it keeps the links.
+Result<std::string> finalPath(const std::string& path)
+{
+    // As many links as the system follows in a path before it gives up with ELOOP.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path current = path;
+    for (int link = 0; link < kMaxLinks; ++link) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(current, error);
+        if (error || !std::filesystem::is_symlink(status))
+            return current.string();
+        const auto target = std::filesystem::read_symlink(current, error);
+        if (error)
+            return cannotWrite(path, error.value());
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return cannotWrite(path, ELOOP);
+}
+
+// A file that is there and is not a regular file (a device, a FIFO, a socket, the terminal
+// behind /dev/stdout) is written into as it stands: nothing is created, truncated or replaced.
+Result<void> writeIntoExisting(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return cannotWrite(path, errno);
+    int error = writeAll(descriptor, bytes).error;
+    if (::close(descriptor) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0)
+        return cannotWrite(path, error);
+    return {};
+}
+
+// A regular file, or none yet, is written beside its final name and renamed over it, so a
+// failure never leaves half a file behind; a file that was there keeps its permissions.
+Result<void> replaceFile(const std::string& path, const std::string& shownPath, std::span<const std::uint8_t> bytes)
 {
     std::string temporary = path + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
@@ -29,8 +72,8 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
         const auto folder = std::filesystem::path(path).parent_path();
         std::error_code ignored;
         if (reason == ENOENT && !folder.empty() && !std::filesystem::exists(folder, ignored))
-            return Error{path + ": cannot write: there is no folder " + folder.string() + "; create it first"};
-        return Error{path + ": cannot write: " + std::strerror(reason)};
+            return Error{shownPath + ": cannot write: there is no folder " + folder.string() + "; create it first"};
+        return cannotWrite(shownPath, reason);
     }
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : creationMode();
@@ -45,9 +88,27 @@ Result<void> writeFileSafely(const std::string& path, std::span<const std::uint8
         error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return Error{path + ": cannot write: " + std::strerror(error)};
+        return cannotWrite(shownPath, error);
     }
     return {};
+}
+
+Result<void> writeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
+        return writeIntoExisting(path, bytes);
+    const auto target = finalPath(path);
+    if (!target)
+        return target.error();
+    // The links of /proc (/dev/stdout is one) name open files, not paths: a regular file reached
+    // through one is written into, as its opener sees it.
+    struct stat reached {};
+    if (exists &&
+        (::stat(target->c_str(), &reached) != 0 || reached.st_dev != status.st_dev || reached.st_ino != status.st_ino))
+        return writeIntoExisting(path, bytes);
+    return replaceFile(*target, path, bytes);
 }
 
 }  // namespace
@@ -70,16 +131,20 @@ WriteOutcome writeAll(int descriptor, std::span<const std::uint8_t> bytes)
     return outcome;
 }
 
-Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path)
+Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limitBytes,
+                                                std::string_view tooLarge)
 {
     const bool standardInput = path == "-";
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return Error{shownName(path) + ": cannot open: " + std::strerror(errno)};
+    // One byte past the limit tells a file of exactly the limit from a larger one, and no more is
+    // read: /dev/zero ends here as quickly as a file that is too large.
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (bytes.size() <= limitBytes &&
+           (got = std::fread(buffer, 1, std::min(sizeof buffer, limitBytes + 1 - bytes.size()), file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + got);
     const bool failed = std::ferror(file) != 0;
     const int readError = errno;
@@ -87,13 +152,19 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path)
         std::fclose(file);
     if (failed)
         return Error{shownName(path) + ": cannot read: " + std::strerror(readError)};
+    if (bytes.size() > limitBytes) {
+        if (tooLarge.empty())
+            return Error{shownName(path) + ": cannot read: it holds more than " + std::to_string(limitBytes) +
+                         " bytes"};
+        return Error{shownName(path) + ": " + std::string(tooLarge)};
+    }
     return bytes;
 }
 
 Result<void> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     if (path != "-")
-        return writeFileSafely(path, bytes);
+        return writeFile(path, bytes);
     if (const auto outcome = writeAll(STDOUT_FILENO, bytes); outcome.error != 0)
         return Error{"standard output: cannot write: " + std::string(std::strerror(outcome.error))};
     return {};

@@ -28,11 +28,18 @@ struct WriteOutcome {
 };
 WriteOutcome writeAll(int descriptor, std::span<const std::uint8_t> bytes);
 
-// The whole file; "-" reads standard input.
-Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
+// The most a text or any other file is read: far more than the text an image can carry.
+inline constexpr std::size_t kMaxTextFileBytes = 4 * 1024 * 1024;
 
-// `bytes` to `path`, or to standard output for "-". A file is written beside its final name and
-// then renamed over it, so a failure never leaves half a file behind.
+// The whole file; "-" reads standard input. A file of more than `limitBytes` is refused after
+// one byte past them, with "FILE: " and `tooLarge` (or a plain count when that is empty).
+Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limitBytes = kMaxTextFileBytes,
+                                                std::string_view tooLarge = {});
+
+// `bytes` to `path`, or to standard output for "-". A regular file (or none yet) is written
+// beside its final name and then renamed over it, so a failure never leaves half a file behind;
+// a symbolic link is followed and its target replaced, the link kept. Anything else that is there
+// (a device, a FIFO, /dev/stdout) is opened as it is and written into, never replaced.
 Result<void> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 Result<void> writeOutput(const std::string& path, std::string_view text);
 
