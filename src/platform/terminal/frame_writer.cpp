@@ -2,6 +2,8 @@
 
 #include <term.h>
 
+#include <algorithm>
+
 #include "image/cp437.h"
 #include "platform/pc_colours.h"
 
@@ -77,11 +79,32 @@ std::optional<Capabilities> Capabilities::forTerminalType(const std::string& typ
     return found;
 }
 
+FrameWriter::FrameWriter(Capabilities capabilities) : capabilities_(std::move(capabilities))
+{
+    for (int colour = 0; colour < 16 && colour < std::max(capabilities_.colours, 8); ++colour)
+        foregrounds_[static_cast<std::size_t>(colour)] = withParameters(capabilities_.setForeground, colour);
+    for (int colour = 0; colour < 8; ++colour)
+        backgrounds_[static_cast<std::size_t>(colour)] = withParameters(capabilities_.setBackground, colour);
+}
+
 void FrameWriter::moveTo(std::string& out, int row, int column)
 {
     if (row == cursorRow_ && column == cursorColumn_)
         return;
-    out += withParameters(capabilities_.cursorAddress, row, column);
+    if (cursorAddressColumns_ != placement_.terminalColumns ||
+        cursorAddresses_.size() != static_cast<std::size_t>(placement_.terminalRows * placement_.terminalColumns)) {
+        cursorAddressColumns_ = placement_.terminalColumns;
+        cursorAddresses_.assign(static_cast<std::size_t>(placement_.terminalRows * placement_.terminalColumns), {});
+    }
+    const auto index = static_cast<std::size_t>(row * cursorAddressColumns_ + column);
+    if (row < 0 || column < 0 || index >= cursorAddresses_.size()) {
+        out += withParameters(capabilities_.cursorAddress, row, column);
+    } else {
+        std::string& address = cursorAddresses_[index];
+        if (address.empty())
+            address = withParameters(capabilities_.cursorAddress, row, column);
+        out += address;
+    }
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -107,9 +130,9 @@ void FrameWriter::usePen(std::string& out, std::uint8_t attribute)
     const auto previousForeground =
         sixteen ? colours::ansiColour(pen_.foreground) : colours::ansiColour(pen_.foreground) & 7;
     if (reset || foreground != previousForeground)
-        out += withParameters(capabilities_.setForeground, foreground);
+        out += foregrounds_[foreground];
     if (reset || parts.background != pen_.background)
-        out += withParameters(capabilities_.setBackground, colours::ansiColour(parts.background));
+        out += backgrounds_[colours::ansiColour(parts.background)];
     pen_ = Pen{parts.foreground, parts.background, blink, true};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text_screen.h"
 
@@ -52,7 +53,7 @@ struct Placement {
 
 class FrameWriter {
 public:
-    explicit FrameWriter(Capabilities capabilities) : capabilities_(std::move(capabilities)) {}
+    explicit FrameWriter(Capabilities capabilities);
 
     // The bytes that make the terminal show `screen` and its cursor.
     std::string frame(const TextScreen& screen, const Placement& placement);
@@ -88,6 +89,12 @@ private:
     bool isBottomRight(const Placement& placement, int row, int column) const;
 
     Capabilities capabilities_;
+    // Expanding a terminfo string costs more than the cells it goes with, so the ones every frame
+    // uses are expanded once: the 16 foregrounds, the 8 backgrounds, and each cursor address.
+    std::array<std::string, 16> foregrounds_;
+    std::array<std::string, 8> backgrounds_;
+    std::vector<std::string> cursorAddresses_;
+    int cursorAddressColumns_ = 0;
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> front_{};
     std::array<std::array<bool, TextScreen::kColumns>, TextScreen::kRows> frontKnown_{};
     bool frontValid_ = false;

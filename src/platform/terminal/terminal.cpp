@@ -526,7 +526,6 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    state->chooseColours();
     if (auto capabilities = Capabilities::fromTerminfo()) {
         state->frameWriter.emplace(std::move(*capabilities));
         // Curses only reads keys from here on; its own screen stays blank and its cursor ours.
@@ -534,6 +533,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
         curs_set(1);
         // The first refresh clears the screen; it must come before our first frame, not after.
         refresh();
+    } else {
+        state->chooseColours();
     }
     return std::unique_ptr<Terminal>(new Terminal(std::move(state)));
 }
