@@ -204,17 +204,18 @@ private:
         for (std::uint32_t i = 1; i < lineCount; ++i) {
             const Address previous = table.lineStart(static_cast<std::uint16_t>(i - 1));
             const Address entry = table.lineStart(static_cast<std::uint16_t>(i));
-            const std::string name = "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")";
+            // Made only for a problem found: a sound table of thousands of entries needs no words.
+            const auto name = [&] { return "LineTable entry " + decimal(i) + " (" + hexWord(entry) + ")"; };
             if (entry <= previous) {
-                tableProblem(name + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
+                tableProblem(name() + " does not come after entry " + decimal(i - 1) + " (" + hexWord(previous) + ")");
                 entriesSound = false;
             } else if (entry > textEnd) {
-                tableProblem(name + " lies past the text's end at " + hexWord(textEnd));
+                tableProblem(name() + " lies past the text's end at " + hexWord(textEnd));
                 entriesSound = false;
             } else if (entry < layout::kText + 2 ||
                        segment_->byte(static_cast<Address>(entry - 2)) != kCarriageReturn ||
                        segment_->byte(static_cast<Address>(entry - 1)) != kLineFeed) {
-                tableProblem(name + " is not the address just after a CR LF");
+                tableProblem(name() + " is not the address just after a CR LF");
                 entriesSound = false;
             } else {
                 checkLineBytes(i, previous, entry);
