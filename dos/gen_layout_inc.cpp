@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "commands/commands.h"
 #include "image/fixed_data.h"
 #include "image/layout.h"
 #include "image/text_bytes.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream out(argv[1]);
-    out << "; Generated from src/image/layout.h and src/image/fixed_data.h; do not edit.\n";
+    out << "; Generated from src/image/layout.h, src/image/fixed_data.h, src/platform/dos.h and "
+           "src/commands/commands.h; do not edit.\n";
     using namespace layout;
     equ(out, "LOAD_ADDRESS", kLoadAddress);
     equ(out, "ENTRY_CALL", kEntryCall);
@@ -89,6 +92,16 @@ int main(int argc, char** argv)
     equ(out, "BOOKMARK_COMMAND", fixed::kBookmarkCommand);
     equ(out, "FIRST_BOOKMARK_SCAN", fixed::kFirstBookmarkScanCode);
     equ(out, "LAST_BOOKMARK_SCAN", fixed::kLastBookmarkScanCode);
+    equ(out, "SHORTEST_ENTRY", commands::kShortestEntry);
+    using commands::ResumePoint;
+    equ(out, "COLOUR_AND_REDRAW", static_cast<unsigned>(ResumePoint::ColourAndRedraw));
+    equ(out, "FULL_REDRAW", static_cast<unsigned>(ResumePoint::FullRedraw));
+    equ(out, "STATUS_ONLY", static_cast<unsigned>(ResumePoint::StatusOnly));
+    equ(out, "KEY_ONLY", static_cast<unsigned>(ResumePoint::KeyOnly));
+    equ(out, "QUIT", static_cast<unsigned>(ResumePoint::Quit));
+    equ(out, "READ_WRITE", platform::kOpenReadWrite);
+    equ(out, "ERROR_FILE_NOT_FOUND", static_cast<unsigned>(platform::DosError::FileNotFound));
+    equ(out, "ERROR_ACCESS_DENIED", static_cast<unsigned>(platform::DosError::AccessDenied));
     bytes(out, "NOT_WRITTEN_PREFIX", fixed::kNotWrittenPrefix);
     bytes(out, "NOT_WRITTEN_SUFFIX", fixed::kNotWrittenSuffix);
     bytes(out, "REASON_FILE_NOT_FOUND", fixed::kReasonFileNotFound);

@@ -59,11 +59,10 @@ CLOSE_FILE              equ 3Eh
 WRITE_FILE              equ 40h
 DELETE_FILE             equ 41h
 GET_ATTRIBUTES          equ 4300h       ; AX: function 43h, AL = 0 gets them
-READ_WRITE              equ 02h         ; open mode (AL)
 
-; DOS error numbers that have words of their own in the write command's message.
-ERROR_FILE_NOT_FOUND    equ 02h
-ERROR_ACCESS_DENIED     equ 05h
+; From layout.inc, as the C++ viewer defines them: the open mode READ_WRITE, the DOS error numbers
+; the write command has words for (ERROR_...), SHORTEST_ENTRY, and the ResumePoint numbers in
+; command loop order (COLOUR_AND_REDRAW, FULL_REDRAW, STATUS_ONLY, KEY_ONLY, QUIT).
 
 ; The text window for the BIOS scrolls: CX = top left, DX = bottom right.
 WINDOW_TOP_LEFT         equ WINDOW_FIRST_ROW << 8
@@ -72,16 +71,6 @@ WINDOW_BOTTOM_RIGHT     equ (WINDOW_LAST_ROW << 8) | (SCREEN_COLUMNS - 1)
 ; The highest topLine paging reaches is lineCount minus this: the page whose row 23 holds the
 ; last text line.
 LAST_PAGE_DISTANCE      equ WINDOW_ROWS + 1
-
-; The shortest entry Find accepts, and the shortest name the write command tries.
-SHORTEST_ENTRY          equ 2
-
-; ResumePoint, the step of the command loop a handler hands back to (in AL), in loop order.
-COLOUR_AND_REDRAW       equ 0
-FULL_REDRAW             equ 1
-STATUS_ONLY             equ 2
-KEY_ONLY                equ 3
-QUIT                    equ 4
 
 SEARCH_COUNT            equ SEARCH_BUFFER + LINE_INPUT_COUNT
 SEARCH_TEXT             equ SEARCH_BUFFER + LINE_INPUT_TEXT

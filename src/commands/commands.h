@@ -11,7 +11,12 @@ namespace selfview::commands {
 
 using platform::Machine;
 
+// The steps of the command loop, in loop order: each enters at its own step and falls through the
+// rest. The DOS viewer's table of resume steps takes the same numbers.
 enum class ResumePoint { ColourAndRedraw, FullRedraw, StatusOnly, KeyOnly, Quit };
+
+// The shortest entry Find searches for, and the shortest name the write command tries.
+inline constexpr std::uint8_t kShortestEntry = 2;
 
 // Movement.
 void clampTopLine(ViewState& view);

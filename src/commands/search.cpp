@@ -126,7 +126,7 @@ ResumePoint find(Machine& machine)
 
     const std::uint8_t length = searchLength(machine.segment);
     // A one-letter search would stop on nearly every line; the entry is kept as typed.
-    if (length < 2)
+    if (length < kShortestEntry)
         return ResumePoint::FullRedraw;
     for (std::uint8_t i = 0; i < length; ++i) {
         const auto address = static_cast<Address>(kSearchText + i);
@@ -141,7 +141,7 @@ ResumePoint find(Machine& machine)
 
 ResumePoint continueFind(Machine& machine)
 {
-    if (searchLength(machine.segment) < 2)
+    if (searchLength(machine.segment) < kShortestEntry)
         return ResumePoint::FullRedraw;
     ViewState view(machine.segment);
     moveToFoundLine(view,

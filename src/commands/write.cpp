@@ -15,7 +15,6 @@ namespace {
 using platform::DosError;
 using platform::DosResult;
 
-constexpr std::uint8_t kReadWrite = 0x02;
 constexpr Address kNameCount = layout::kFileNameBuffer + layout::kLineInputCountOffset;
 constexpr Address kNameText = layout::kFileNameBuffer + layout::kLineInputTextOffset;
 
@@ -36,7 +35,7 @@ std::optional<NotWritten> writeText(Machine& machine, std::string_view name)
         // A name that cannot be created may still open, a device or a read-only folder's file.
         // When it does not, the create's error is the one that says why.
         const DosError createError = opened.error;
-        opened = files.open(name, kReadWrite);
+        opened = files.open(name, platform::kOpenReadWrite);
         if (!opened.ok())
             return NotWritten{createError};
     }
@@ -98,7 +97,7 @@ ResumePoint writeDocument(Machine& machine)
         return ResumePoint::Quit;
 
     const std::uint8_t length = machine.segment.byte(kNameCount);
-    if (length < 2)
+    if (length < kShortestEntry)
         return ResumePoint::FullRedraw;
     // DOS wants the name ended by a NUL where the entry has its CR.
     machine.segment.setByte(static_cast<Address>(kNameText + length), 0);

@@ -27,6 +27,16 @@ enum class DosError : std::uint16_t {
     GeneralFailure = 0x1F,
 };
 
+// The write command's message has words for 02h to 05h, which the DOS viewer looks up by number.
+static_assert(static_cast<int>(DosError::PathNotFound) == static_cast<int>(DosError::FileNotFound) + 1 &&
+              static_cast<int>(DosError::TooManyOpenFiles) == static_cast<int>(DosError::FileNotFound) + 2 &&
+              static_cast<int>(DosError::AccessDenied) == static_cast<int>(DosError::FileNotFound) + 3);
+
+// Function 3Dh's open mode (AL): what the file is opened for.
+inline constexpr std::uint8_t kOpenRead = 0x00;
+inline constexpr std::uint8_t kOpenWrite = 0x01;
+inline constexpr std::uint8_t kOpenReadWrite = 0x02;
+
 // What a DOS call gives back: AX (a handle or a byte count) or the error number.
 struct DosResult {
     std::uint16_t value = 0;

@@ -19,10 +19,6 @@ extern char** environ;
 namespace selfview::platform {
 namespace {
 
-constexpr std::uint8_t kAccessRead = 0x00;
-constexpr std::uint8_t kAccessWrite = 0x01;
-constexpr std::uint8_t kAccessReadWrite = 0x02;
-
 // What DOS gives a program for a device, a folder and any other file (the archive bit).
 constexpr std::uint16_t kDeviceAttributes = 0x00;
 constexpr std::uint16_t kFolderAttributes = 0x10;
@@ -290,9 +286,9 @@ DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
 {
     int flags = 0;
     switch (accessMode & 0x07) {
-    case kAccessRead: flags = O_RDONLY; break;
-    case kAccessWrite: flags = O_WRONLY; break;
-    case kAccessReadWrite: flags = O_RDWR; break;
+    case kOpenRead: flags = O_RDONLY; break;
+    case kOpenWrite: flags = O_WRONLY; break;
+    case kOpenReadWrite: flags = O_RDWR; break;
     default: return failure(DosError::InvalidAccessCode);
     }
     if (auto device = deviceNamed(name); device != Device::None)
