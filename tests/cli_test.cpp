@@ -127,6 +127,37 @@ TEST_F(CommandLineTest, HelpAndVersionSucceed)
     }
 }
 
+// The subcommands the main help lists, by the first word of each line under "Subcommands:".
+std::vector<std::string> listedSubcommands(const std::string& help)
+{
+    std::vector<std::string> names;
+    std::istringstream in(help.substr(help.find("Subcommands:\n") + 13));
+    for (std::string line; std::getline(in, line) && !line.empty();)
+        names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    return names;
+}
+
+TEST_F(CommandLineTest, EveryHelpLineFitsEightyColumns)
+{
+    const auto mainHelp = run({"--help"}).out;
+    const auto subcommands = listedSubcommands(mainHelp);
+    EXPECT_GE(subcommands.size(), 4u) << mainHelp;
+    std::vector<std::vector<std::string>> helps = {{"--help"}};
+    for (const auto& name : subcommands)
+        helps.push_back({name, "--help"});
+    for (const auto& arguments : helps) {
+        SCOPED_TRACE(arguments.front());
+        const auto outcome = run(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::istringstream in(outcome.out);
+        for (std::string line; std::getline(in, line);) {
+            // Columns are characters, not the bytes of their UTF-8.
+            const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+            EXPECT_LE(columns, static_cast<long>(app::kHelpColumns)) << line;
+        }
+    }
+}
+
 TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
 {
     const std::vector<std::string> arguments = {"selfview", "make",       "a.txt", "-o",     "b.exe", "--title",
@@ -205,10 +236,14 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     EXPECT_NE(missing.error().message.find("the commands are make, text, info and shot"), std::string::npos);
 }
 
-TEST_F(CommandLineTest, InfoExitsWithOneWhenTheImageCannotBeViewed)
+TEST_F(CommandLineTest, InfoExitsWithOneAndSaysWhyWhenTheImageCannotBeViewed)
 {
     EXPECT_EQ(run({"info", path("doc.exe")}).status, 0);
-    EXPECT_EQ(run({"info", path("junk.exe")}).status, app::kExitFailure);
+    EXPECT_EQ(run({"info", path("doc.exe")}).err, "");
+    const auto junk = run({"info", path("junk.exe")});
+    EXPECT_EQ(junk.status, app::kExitFailure);
+    expectOneLine(junk.err);
+    EXPECT_NE(junk.err.find(path("junk.exe") + ": not a viewable document image: "), std::string::npos) << junk.err;
 }
 
 TEST_F(CommandLineTest, TextGivesTheStoredBytesOrTheSourceAndShotWritesTheScreen)

@@ -1,6 +1,8 @@
 #include "app/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "image/make_image.h"
@@ -16,6 +18,40 @@ void addImageArgument(CLI::App& subcommand, CommandLine& commandLine)
         ->required();
 }
 
+// The help folded to the width of a terminal: a line too long breaks at its last blank that fits,
+// and goes on under the start of its description (the column after the option names), or under
+// its own first character where it has none.
+std::string foldedToWidth(const std::string& help, std::size_t descriptionColumn)
+{
+    std::string folded;
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = std::min(help.find('\n', start), help.size());
+        std::string line = help.substr(start, end - start);
+        start = end + 1;
+        const bool hasDescription = line.size() > descriptionColumn && line.starts_with("  ") &&
+                                    line[descriptionColumn - 1] == ' ' && line[descriptionColumn] != ' ';
+        const std::size_t indent = hasDescription ? descriptionColumn : line.find_first_not_of(' ');
+        while (line.size() > kHelpColumns) {
+            const std::size_t blank = line.rfind(' ', kHelpColumns);
+            if (blank == std::string::npos || blank <= indent)
+                break;
+            folded += line.substr(0, blank) + '\n';
+            line = std::string(indent, ' ') + line.substr(blank + 1);
+        }
+        folded += line + '\n';
+    }
+    return folded;
+}
+
+class FoldingFormatter : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        return foldedToWidth(CLI::Formatter::make_help(app, std::move(name), mode), get_column_width());
+    }
+};
+
 }  // namespace
 
 std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -25,6 +61,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     CLI::App app{"View, make and take apart self-displaying text documents: DOS programs that carry a "
                  "small viewer and one coloured text.",
                  kProgram};
+    // Before the subcommands are added, so that they take it too.
+    app.formatter(std::make_shared<FoldingFormatter>());
     std::string versionText = std::string(kProgram) + " " + about.version;
     if (!about.documentsFolder.empty())
         versionText += "\nDocuments (MANUAL.EXE, DEMO.EXE): " + about.documentsFolder;
@@ -55,7 +93,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     auto* text = app.add_subcommand("text", "write the stored text of an image");
     addImageArgument(*text, commandLine);
     text->add_option("--format", commandLine.format,
-                     "stored (the default): the bytes, as the T key writes them; source: UTF-8 with the\n"
+                     "stored (the default): the bytes, as the T key writes them; source: UTF-8 with the "
                      "markup, for make; plain: UTF-8 as the viewer shows it")
         ->type_name("NAME")
         ->check(CLI::IsMember({"stored", "source", "plain"}));
@@ -68,7 +106,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     auto* shot = app.add_subcommand("shot", "the screen after a key script");
     addImageArgument(*shot, commandLine);
     shot->add_option("--keys", commandLine.keys,
-                     "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2 Alt+1\";\n"
+                     "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2 Alt+1\"; "
                      "when they run out, the screen is taken")
         ->type_name("KEYS")
         ->required();
@@ -82,8 +120,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     if (!about.documentsFolder.empty())
         documents = "\nMANUAL.EXE and DEMO.EXE, the manual and a demo as DOS programs, are in\n  " +
                     about.documentsFolder + "\n";
-    app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or\n"
-               "Alt+1..Alt+0) bookmarks, T write or print, Esc quit. When standard output is not a\n"
+    // Paragraphs are folded to the terminal's width with the rest of the help.
+    app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or "
+               "Alt+1..Alt+0) bookmarks, T write or print, Esc quit. When standard output is not a "
                "terminal, the document's text is written instead.\n\n"
                "Examples:\n"
                "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"

@@ -2,6 +2,7 @@
 // includes CLI11, so that only the program and the command line's own tests compile it.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <variant>
@@ -15,6 +16,9 @@ struct About {
     std::string version = SELFVIEW_VERSION;  // with the commit, in the program itself
     std::string documentsFolder;             // where MANUAL.EXE and DEMO.EXE are; empty if unknown
 };
+
+// Every line of --help fits a terminal this wide.
+inline constexpr std::size_t kHelpColumns = 80;
 
 // The parsed command line, or the exit status when there is nothing more to do: --help and
 // --version were answered on `out`, a usage error reported on `err`.

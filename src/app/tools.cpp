@@ -87,7 +87,11 @@ int runInfo(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(bytes.error(), err);
     if (const auto written = writeOutput("-", describeImage(*bytes, shownName(commandLine.image))); !written)
         return reportFailure(written.error(), err);
-    return hasFatalProblem(checkImage(*bytes)) ? kExitFailure : kExitSuccess;
+    // The description lists every problem; the refusal says in one line, as every other failure
+    // does, why the image cannot be viewed.
+    if (const auto image = loadImage(*bytes, shownName(commandLine.image)); !image)
+        return reportFailure(image.error(), err);
+    return kExitSuccess;
 }
 
 int runText(const CommandLine& commandLine, std::ostream& err)
