@@ -42,7 +42,7 @@ _selfview()
         text) options="--format -o --output -h --help" ;;
         info) options="-h --help" ;;
         shot) options="--keys --format -o --output -h --help" ;;
-        *) options="-h --help --version" ;;
+        *) options="-h --help --version --no-center" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

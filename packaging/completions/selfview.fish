@@ -9,6 +9,7 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d '
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l no-center -d 'keep the screen at the top left of a larger terminal'
 
 complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
 complete -c selfview -n "__fish_seen_subcommand_from make text shot" -s o -l output -r -F -d 'the file to write'

@@ -70,6 +70,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     app.add_option("IMAGE", commandLine.image,
                    "the document image to view; without one, the built-in manual; - reads standard input")
         ->type_name("");
+    app.add_flag("--no-center", commandLine.keepTopLeft,
+                 "keep the screen at the top left of a larger terminal, not in the middle");
     auto* make = app.add_subcommand("make", "make an image from a text file");
     make->add_option("TEXT", commandLine.source, "the document's text with its markup; - reads standard input")
         ->type_name("")

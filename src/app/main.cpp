@@ -22,14 +22,16 @@ using namespace selfview;
 // 128 + N: ended by signal N, as shells and supervisors read an exit status.
 constexpr int kExitBySignal = 128;
 
-int viewInTerminal(Segment& segment, const std::string& imagePath)
+int viewInTerminal(Segment& segment, const app::CommandLine& commandLine)
 {
     platform::TextScreen screen;
-    auto terminal = platform::terminal::Terminal::open(screen);
+    using platform::terminal::ScreenPosition;
+    const auto position = commandLine.keepTopLeft ? ScreenPosition::TopLeft : ScreenPosition::Centred;
+    auto terminal = platform::terminal::Terminal::open(screen, position);
     if (!terminal)
         return app::reportFailure(terminal.error(), std::cerr);
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
-    files.setViewedImage(imagePath);
+    files.setViewedImage(commandLine.image);
     platform::Machine machine{segment, screen, (*terminal)->keyboard(), files};
     app::runViewer(machine);
     if (const int signal = (*terminal)->stopSignal(); signal != 0) {
@@ -60,7 +62,7 @@ int run(int argc, char** argv)
         return app::reportFailure(image.error(), std::cerr);
     if (isatty(STDOUT_FILENO) == 0)
         return app::writePlainText(*image, std::cerr);
-    return viewInTerminal(*image->segment, commandLine.image);
+    return viewInTerminal(*image->segment, commandLine);
 }
 
 }  // namespace

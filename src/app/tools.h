@@ -24,8 +24,9 @@ struct CommandLine {
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
     std::string encoding = "utf8";
     int tabStop = 8;
-    std::string format;  // Text: stored|source|plain; Shot: txt|ansi|html|raw
-    std::string keys;    // Shot
+    std::string format;        // Text: stored|source|plain; Shot: txt|ansi|html|raw
+    std::string keys;          // Shot
+    bool keepTopLeft = false;  // View, --no-center: the screen at the top left of a larger terminal
 };
 
 // Exit statuses: success, a failure, a usage error.

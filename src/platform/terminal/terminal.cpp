@@ -72,6 +72,19 @@ constexpr int kMinimumColumns = layout::kScreenColumns;
 
 enum class ColourMode { Sixteen, Eight, Mono };
 
+// Where the screen goes in a window of at least 80x24: a window one row short drops the title
+// row (the text and the status row matter more); a larger one has the screen in its middle, or
+// at its top left.
+Placement placementIn(int rows, int columns, ScreenPosition position)
+{
+    Placement placement{0, 0, rows >= TextScreen::kRows ? 0 : 1, rows, columns};
+    if (position == ScreenPosition::Centred) {
+        placement.top = std::max(0, (rows - TextScreen::kRows) / 2);
+        placement.left = std::max(0, (columns - TextScreen::kColumns) / 2);
+    }
+    return placement;
+}
+
 // A terminfo string of the terminal curses drives, without the padding that only real terminals
 // of old needed; empty when the terminal has none.
 std::string terminfoString(const char* name)
@@ -96,6 +109,7 @@ std::string terminfoString(const char* name)
 
 struct Terminal::State : TerminalInputSource {
     const TextScreen& screen;
+    ScreenPosition position;
     FILE* tty = nullptr;
     SCREEN* curses = nullptr;
     bool open = false;
@@ -104,7 +118,7 @@ struct Terminal::State : TerminalInputSource {
     // What the terminal shows, so that a present sends only the cells that changed.
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown{};
     bool shownValid = false;
-    int shownFirstRow = 0;
+    Placement shownPlacement;
     bool showingNotice = false;
     std::uint64_t bellsRung = 0;
     bool inputEnded = false;  // the terminal went away: no key can come any more
@@ -128,7 +142,10 @@ struct Terminal::State : TerminalInputSource {
         State& state_;
     } keyboard{*this};
 
-    explicit State(const TextScreen& shownScreen) : screen(shownScreen), bellsRung(shownScreen.bells()) {}
+    State(const TextScreen& shownScreen, ScreenPosition shownPosition)
+        : screen(shownScreen), position(shownPosition), bellsRung(shownScreen.bells())
+    {
+    }
 
     void chooseColours();
     short pairFor(std::uint8_t attribute) const;
@@ -136,7 +153,7 @@ struct Terminal::State : TerminalInputSource {
     void drawCell(int terminalRow, int column, Cell cell);
     void drawNotice(int rows, int columns);
     void present();
-    void presentFrame(int rows, int columns, int firstRow);
+    void presentFrame(const Placement& placement);
     void send(std::string_view bytes) const;
     void invalidate();
     void ringBell();
@@ -257,13 +274,12 @@ void Terminal::State::send(std::string_view bytes) const
 }
 
 // The frame writer's way: the bytes for the cells that changed, in one write.
-void Terminal::State::presentFrame(int rows, int columns, int firstRow)
+void Terminal::State::presentFrame(const Placement& placement)
 {
-    if (rows != crashRestoreRows) {
+    if (placement.terminalRows != crashRestoreRows) {
         crashRestoreArmed.store(false);
         prepareCrashRestore();
     }
-    const Placement placement{0, 0, firstRow, rows, columns};
     send(frameWriter->frame(screen, placement));
 }
 
@@ -279,31 +295,30 @@ void Terminal::State::present()
         refresh();
         return;
     }
-    // A window one row short drops the title row: the text and the status row matter more.
-    const int firstRow = rows >= TextScreen::kRows ? 0 : 1;
-    if (showingNotice || firstRow != shownFirstRow) {
+    const Placement placement = placementIn(rows, columns, position);
+    if (showingNotice || placement != shownPlacement) {
         invalidate();
         showingNotice = false;
-        shownFirstRow = firstRow;
+        shownPlacement = placement;
     }
     if (frameWriter) {
-        presentFrame(rows, columns, firstRow);
+        presentFrame(placement);
         return;
     }
-    for (int row = firstRow; row < TextScreen::kRows; ++row) {
+    for (int row = placement.firstRow; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
             const Cell cell = screen.cell(row, column);
             if (shownValid && shown[row][column] == cell)
                 continue;
-            drawCell(row - firstRow, column, cell);
+            drawCell(placement.top + row - placement.firstRow, placement.left + column, cell);
             shown[row][column] = cell;
         }
     }
     shownValid = true;
     const int cursorRow = screen.cursorRow();
     const int cursorColumn = screen.cursorColumn();
-    if (cursorRow >= firstRow && cursorRow < TextScreen::kRows && cursorColumn < TextScreen::kColumns) {
-        move(cursorRow - firstRow, cursorColumn);
+    if (cursorRow >= placement.firstRow && cursorRow < TextScreen::kRows && cursorColumn < TextScreen::kColumns) {
+        move(placement.top + cursorRow - placement.firstRow, placement.left + cursorColumn);
         curs_set(1);
     } else {
         curs_set(0);
@@ -471,7 +486,7 @@ Terminal::~Terminal()
         std::fclose(state_->tty);
 }
 
-Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
+Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, ScreenPosition position)
 {
     // The glyphs of code page 437 need a UTF-8 terminal; a C or POSIX locale is taken to mean
     // "nobody said", not "no Unicode", as every terminal emulator of today speaks UTF-8.
@@ -479,7 +494,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen)
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    auto state = std::make_unique<State>(screen);
+    auto state = std::make_unique<State>(screen, position);
     state->tty = std::fopen("/dev/tty", "r+");
     if (state->tty == nullptr)
         return Error{std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno)};

@@ -11,13 +11,18 @@
 
 namespace selfview::platform::terminal {
 
+// Where the 80x25 screen sits in a terminal that is larger.
+enum class ScreenPosition { Centred, TopLeft };
+
 // Owns the terminal from open() to close() or destruction, whichever comes first: raw mode, the
 // signal handlers and curses are undone on every way out.
 class Terminal {
 public:
     // Takes the controlling terminal (/dev/tty), so an image may still come from standard input.
-    // `screen` is what every key wait presents.
-    static Result<std::unique_ptr<Terminal>> open(const TextScreen& screen);
+    // `screen` is what every key wait presents, at `position`; the rest of the terminal stays
+    // in its own colours.
+    static Result<std::unique_ptr<Terminal>> open(const TextScreen& screen,
+                                                  ScreenPosition position = ScreenPosition::Centred);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
