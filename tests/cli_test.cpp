@@ -178,6 +178,11 @@ TEST_F(CommandLineTest, ParsesEachVerbWithItsOptions)
     ASSERT_TRUE(std::holds_alternative<app::CommandLine>(viewed));
     EXPECT_EQ(std::get<app::CommandLine>(viewed).verb, app::Verb::View);
     EXPECT_EQ(std::get<app::CommandLine>(viewed).image, "doc.exe");
+    // The short way round the parser for one image takes "-" too, and nothing that may be a verb.
+    const auto piped = parse({"selfview", "-"}, out, err);
+    ASSERT_TRUE(std::holds_alternative<app::CommandLine>(piped));
+    EXPECT_EQ(std::get<app::CommandLine>(piped).image, "-");
+    EXPECT_EQ(std::get<int>(parse({"selfview", "make"}, out, err)), app::kExitUsage);
 }
 
 TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)

@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "image/make_image.h"
 
@@ -54,9 +56,30 @@ public:
 
 }  // namespace
 
+namespace {
+
+// `selfview IMAGE` is the call a reader waits on most, and it needs none of the parser's work. An
+// image's name holds a dot or a slash, which no subcommand's does, so the two cannot be confused.
+std::optional<CommandLine> plainView(int argc, const char* const* argv)
+{
+    if (argc != 2)
+        return std::nullopt;
+    const std::string_view argument = argv[1];
+    const bool option = argument.starts_with('-') && argument != "-";
+    if (option || (argument != "-" && argument.find_first_of("./") == std::string_view::npos))
+        return std::nullopt;
+    CommandLine commandLine;
+    commandLine.image = argument;
+    return commandLine;
+}
+
+}  // namespace
+
 std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                                 const About& about)
 {
+    if (auto plain = plainView(argc, argv))
+        return *plain;
     CommandLine commandLine;
     CLI::App app{"View, make and take apart self-displaying text documents: DOS programs that carry a "
                  "small viewer and one coloured text.",
