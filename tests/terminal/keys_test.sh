@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The keys a reader at a terminal brings besides the PC's: q, Q and Ctrl-C leave the viewer
-# whatever the image's KeyTable holds (it may have no Esc), and q is typed as itself in an entry.
+# whatever the image's KeyTable holds (it may have no Esc), and q is typed as itself in an entry;
+# the mouse wheel scrolls.
 #   usage: keys_test.sh path/to/selfview
 set -euo pipefail
 
@@ -48,5 +49,23 @@ for key in q Q C-c; do
         fail "$key: the document is not on screen"
     fi
 done
+
+# The mouse wheel scrolls three lines a notch. tmux passes the terminal's report on as it came:
+# ESC [ M, then the button (32 + 64 up, 32 + 65 down) and the cell, each as a byte.
+wheel() { tmux_ send-keys -t test -H 1b 5b 4d "$1" 30 30; }
+run "$selfview"
+if wait_for "$status_row"; then
+    wheel 61
+    wait_for 'Row=0004,' || fail "wheel: one notch down did not scroll three lines"
+    wheel 61
+    wheel 61
+    wait_for 'Row=0010,' || fail "wheel: three notches down did not scroll nine lines"
+    wheel 60
+    wait_for 'Row=0007,' || fail "wheel: one notch up did not scroll three lines back"
+    tmux_ send-keys -t test Escape
+    check_restored wheel
+else
+    fail "wheel: no status row on screen"
+fi
 
 finish

@@ -61,11 +61,12 @@ running_pid() {
 }
 
 # After the viewer has ended with `status` (0 unless given): the shell is back, the terminal is
-# cooked and echoing again, and the alternate screen is off.
+# cooked and echoing again, and the alternate screen and the mouse reports are off.
 check_restored() {
     local what=$1 status=${2:-0}
     wait_for "^EXIT=$status\$" || { fail "$what: selfview did not end with status $status"; return; }
     [[ $(tmux_ display -p -t test '#{alternate_on}') == 0 ]] || fail "$what: the alternate screen is still on"
+    [[ $(tmux_ display -p -t test '#{mouse_any_flag}') == 0 ]] || fail "$what: the mouse is still reported"
     tmux_ send-keys -t test "echo COOKED=\$(stty -a | tr ' ' '\n' | grep -cxE 'icanon|echo|isig')" Enter
     wait_for '^COOKED=3$' || fail "$what: the terminal was not restored (icanon, isig, echo)"
     tmux_ send-keys -t test "echo typed-after-$what" Enter

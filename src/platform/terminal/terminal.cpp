@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "image/cp437.h"
 #include "image/layout.h"
 #include "platform/pc_colours.h"
+#include "platform/scan_codes.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/whole_files.h"
@@ -63,6 +65,9 @@ extern "C" void restoreTerminalAndDie(int signal)
     // handler returns, ends the program as it would have without us.
     raise(signal);
 }
+
+// The lines one notch of the mouse wheel scrolls, as in most terminal programs.
+constexpr std::size_t kWheelLines = 3;
 
 // How often the key wait looks up from the keyboard to see whether a signal asked us to stop.
 constexpr int kStopPollMs = 100;
@@ -121,7 +126,9 @@ struct Terminal::State : TerminalInputSource {
     Placement shownPlacement;
     bool showingNotice = false;
     std::uint64_t bellsRung = 0;
-    bool inputEnded = false;  // the terminal went away: no key can come any more
+    bool inputEnded = false;     // the terminal went away: no key can come any more
+    bool wheelReported = false;  // the terminal reports the mouse wheel to us
+    std::deque<Key> wheelKeys;   // the lines a notch of the wheel scrolls, still to hand out
     // Our own writer where the terminal has what it needs; curses draws only where it has not.
     std::optional<FrameWriter> frameWriter;
 
@@ -157,6 +164,8 @@ struct Terminal::State : TerminalInputSource {
     void send(std::string_view bytes) const;
     void invalidate();
     void ringBell();
+    void reportWheel();
+    void takeWheel();
     void suspend();
     bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
@@ -379,6 +388,10 @@ std::optional<TerminalInput> Terminal::State::next(int timeoutMs)
         present();
         return std::nullopt;
     }
+    if (character == KEY_MOUSE) {
+        takeWheel();
+        return std::nullopt;
+    }
     const char* name = keyname(static_cast<int>(character));
     return TerminalInput{TerminalInput::Kind::KeyCode, character, name != nullptr ? name : ""};
 }
@@ -393,6 +406,29 @@ void Terminal::State::ringBell()
     beep();
 }
 
+// Only the wheel is asked for: a click or a drag stays the terminal's own, and Shift with the
+// mouse still selects text in the terminals that pass the mouse on.
+void Terminal::State::reportWheel()
+{
+    mouseinterval(0);  // no wait for the release that would make a press a click
+    wheelReported = mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) != 0;
+}
+
+// A notch of the wheel scrolls as many lines as the Up or Down key pressed that many times.
+void Terminal::State::takeWheel()
+{
+    MEVENT event{};
+    if (getmouse(&event) != OK)
+        return;
+    const char* direction = (event.bstate & BUTTON4_PRESSED) != 0   ? "Up"
+                            : (event.bstate & BUTTON5_PRESSED) != 0 ? "Down"
+                                                                    : nullptr;
+    if (direction == nullptr)
+        return;
+    if (const auto key = scan::keyForName(direction))
+        wheelKeys.insert(wheelKeys.end(), kWheelLines, *key);
+}
+
 std::optional<Key> Terminal::State::readKey()
 {
     present();
@@ -400,6 +436,11 @@ std::optional<Key> Terminal::State::readKey()
     for (;;) {
         if (stopRequest.load() != 0 || inputEnded)
             return std::nullopt;
+        if (!wheelKeys.empty()) {
+            const Key key = wheelKeys.front();
+            wheelKeys.pop_front();
+            return key;
+        }
         const auto input = next(kStopPollMs);
         if (!input)
             continue;
@@ -424,6 +465,13 @@ void Terminal::State::prepareCrashRestore()
         farewell += tiparm(region.c_str(), 0, LINES - 1);
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
         farewell += terminfoString(name);
+    if (wheelReported) {
+        // Curses's own way of turning mouse reports off: XM with 0, or xterm's where there is none.
+        std::string mouse = terminfoString("XM");
+        if (mouse.empty())
+            mouse = "\x1b[?1000%?%p1%{1}%=%th%el%;";
+        farewell += tiparm(mouse.c_str(), 0);
+    }
     crashRestoreRows = LINES;
     crashRestore.farewellBytes = std::min(farewell.size(), crashRestore.farewell.size());
     std::copy_n(farewell.begin(), crashRestore.farewellBytes, crashRestore.farewell.begin());
@@ -533,6 +581,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, Scree
                      "the plain text"};
     }
     state->open = true;
+    state->reportWheel();
     state->installHandlers();
 
     // Raw mode: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys, as they do from a PC keyboard.
