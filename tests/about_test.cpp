@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "app/about.h"
+#include "app/cli.h"
 #include "commands_machine.h"
 
 namespace selfview {
@@ -49,6 +51,24 @@ TEST(About, FindsTheDocumentsInstalledOrInTheBuildTree)
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(*found, (folder / c.found).lexically_normal());
     }
+}
+
+TEST(About, VersionAndHelpNameTheDocumentsFolder)
+{
+    const app::About about{"1.2.3 (commit 1a2b3c4d5e6f)", "/opt/sv/share/doc/selfview"};
+    auto answer = [&](const char* option) {
+        const char* argv[] = {"selfview", option};
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto parsed = app::parseCommandLine(2, argv, out, err, about);
+        EXPECT_TRUE(std::holds_alternative<int>(parsed) && std::get<int>(parsed) == app::kExitSuccess) << err.str();
+        return out.str();
+    };
+    const std::string version = answer("--version");
+    EXPECT_EQ(version.substr(0, version.find('\n')), "selfview 1.2.3 (commit 1a2b3c4d5e6f)");
+    EXPECT_NE(version.find(about.documentsFolder), std::string::npos) << version;
+    const std::string help = answer("--help");
+    EXPECT_NE(help.find(about.documentsFolder), std::string::npos) << help;
 }
 
 }  // namespace
