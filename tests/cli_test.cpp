@@ -8,6 +8,7 @@
 
 #include "app/cli.h"
 #include "app/tools.h"
+#include "picture_decode.h"
 #include "temporary_folder.h"
 
 namespace selfview {
@@ -53,7 +54,7 @@ void expectOneLine(const std::string& err)
 {
     EXPECT_TRUE(err.starts_with("selfview: ") || err.starts_with("selfview make: ") ||
                 err.starts_with("selfview text: ") || err.starts_with("selfview info: ") ||
-                err.starts_with("selfview shot: "))
+                err.starts_with("selfview shot: ") || err.starts_with("selfview tour: "))
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
@@ -81,8 +82,15 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         {"make", path("doc.txt"), "-o", path("x.exe"), "--tabs", "many"},
         {"text", path("doc.exe"), "--format", "rtf"},
         {"shot", path("doc.exe")},
-        {"shot", path("doc.exe"), "--keys", "Esc", "--format", "png"},
+        {"shot", path("doc.exe"), "--keys", "Esc", "--format", "gif"},
         {"shot", path("doc.exe"), "--keys", "NoSuchKey"},
+        // The picture's options draw a picture, and only the sizes the VGA has.
+        {"shot", path("doc.exe"), "--keys", "Esc", "--scale", "2"},
+        {"shot", path("doc.exe"), "--keys", "Esc", "--format", "png", "--scale", "9"},
+        {"shot", path("doc.exe"), "--keys", "Esc", "--format", "png", "--font-width", "10"},
+        {"tour", path("doc.exe"), "-o", path("tour.gif")},
+        {"tour", path("doc.exe"), "--keys", "Down NoSuchKey", "-o", path("tour.gif")},
+        {"tour", path("doc.exe"), "--keys", "Esc", "--delay", "-1", "-o", path("tour.gif")},
         {"info"},
     };
     for (const auto& arguments : cases) {
@@ -91,6 +99,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         EXPECT_EQ(outcome.status, app::kExitUsage);
         expectOneLine(outcome.err);
     }
+    EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
 }
 
 TEST_F(CommandLineTest, AUsageErrorNamesTheStrayArgumentAndTheHelpToRead)
@@ -207,6 +216,8 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         {{"text", "/dev/urandom"}, "/dev/urandom: not a viewable document image"},
         {{"shot", "/dev/zero", "--keys", "Esc"}, "/dev/zero: not a viewable document image"},
         {{"make", "/dev/zero", "-o", path("zero.exe")}, "/dev/zero: the text holds more than 4194304 bytes"},
+        {{"tour", path("junk.exe"), "--keys", "Down", "-o", path("tour.gif")}, "junk.exe"},
+        {{"tour", path("doc.exe"), "--keys", "Down", "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -216,6 +227,7 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
     EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");
 }
 
@@ -238,7 +250,7 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     const auto missing = app::loadImageToView(misspelt, manual, err);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("mkae: cannot open"), std::string::npos) << missing.error().message;
-    EXPECT_NE(missing.error().message.find("the commands are make, text, info and shot"), std::string::npos);
+    EXPECT_NE(missing.error().message.find("the commands are make, text, info, shot and tour"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, InfoExitsWithOneAndSaysWhyWhenTheImageCannotBeViewed)
@@ -275,6 +287,35 @@ TEST_F(CommandLineTest, ShotNeverWritesOverTheImageItShows)
     const std::string keys = "T \"" + path("doc.exe") + "\" Enter";
     ASSERT_EQ(run({"shot", path("doc.exe"), "--keys", keys, "-o", path("screen.txt")}).status, 0);
     EXPECT_EQ(testing::fileText(folder / "doc.exe"), image);
+}
+
+TEST_F(CommandLineTest, ShotDrawsThePictureAndTourAnimatesTheScript)
+{
+    auto bytesOf = [this](std::string_view name) {
+        const auto text = testing::fileText(folder / name);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const std::vector<std::string> picture = {"--keys", "Down f \"se\"", "--font-width", "8", "--scale", "2"};
+    std::vector<std::string> shot = {"shot", path("doc.exe"), "--format", "png", "-o", path("screen.png")};
+    shot.insert(shot.end(), picture.begin(), picture.end());
+    ASSERT_EQ(run(shot).status, 0);
+    const auto png = testing::decodePng(bytesOf("screen.png"));
+    ASSERT_TRUE(png) << png.error().message;
+    EXPECT_EQ(png->picture.width, 2 * 640);
+    EXPECT_EQ(png->picture.height, 2 * 400);
+
+    std::vector<std::string> tour = {"tour", path("doc.exe"), "--delay", "250",           "--end-delay",
+                                     "1000", "--loop",        "-o",      path("tour.gif")};
+    tour.insert(tour.end(), picture.begin(), picture.end());
+    ASSERT_EQ(run(tour).status, 0);
+    const auto gif = testing::decodeGif(bytesOf("tour.gif"));
+    ASSERT_TRUE(gif) << gif.error().message;
+    EXPECT_TRUE(gif->loops);
+    // The first screen, then Down, f, s and e.
+    ASSERT_EQ(gif->frames.size(), 5u);
+    EXPECT_EQ(gif->frames.front().delayHundredths, 25);
+    EXPECT_EQ(gif->frames.back().delayHundredths, 100);
+    EXPECT_TRUE(gif->frames.back().shown == png->picture);
 }
 
 TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)

@@ -10,12 +10,14 @@
 
 #include "app/shot.h"
 #include "fixtures.h"
+#include "image/image_file.h"
 #include "picture/gif.h"
 #include "picture/picture.h"
 #include "picture/png.h"
 #include "picture_decode.h"
 #include "platform/host_files.h"
 #include "platform/pc_colours.h"
+#include "platform/refusing_files.h"
 #include "temporary_folder.h"
 #include "viewer_machine.h"
 
@@ -37,9 +39,7 @@ void hideCursor(TextScreen& screen) { screen.setCursor(TextScreen::kRows, 0); }
 
 testing::DecodedPng pngOf(const TextScreen& screen, picture::PictureOptions options = {})
 {
-    const auto file = picture::encodePng(picture::drawScreen(screen, options));
-    EXPECT_TRUE(file) << file.error().message;
-    auto decoded = testing::decodePng(*file);
+    auto decoded = testing::decodePng(picture::encodePng(picture::drawScreen(screen, options)));
     EXPECT_TRUE(decoded) << decoded.error().message;
     return *decoded;
 }
@@ -228,9 +228,7 @@ TEST(Picture, GifFramesStoreWhatChangedAndShowEachPicture)
 
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop);
-        const auto file = picture::animateScreens(screens, {}, {500, 1500, loop});
-        ASSERT_TRUE(file) << file.error().message;
-        const auto gif = testing::decodeGif(*file);
+        const auto gif = testing::decodeGif(picture::animateScreens(screens, {}, {500, 1500, loop}));
         ASSERT_TRUE(gif) << gif.error().message;
         EXPECT_EQ(gif->loops, loop);
         ASSERT_EQ(gif->palette.size(), 16u);
@@ -248,6 +246,62 @@ TEST(Picture, GifFramesStoreWhatChangedAndShowEachPicture)
             EXPECT_EQ(stored.disposal, DISPOSE_DO_NOT);
         }
     }
+}
+
+std::string joined(const std::vector<std::string>& tokens, std::size_t count)
+{
+    std::string script;
+    for (std::size_t token = 0; token < count; ++token)
+        script += (token ? " " : "") + tokens[token];
+    return script;
+}
+
+TEST(Picture, ATourHasAFrameForEachKeyWaitEachTheShotOfTheScriptSoFar)
+{
+    struct Case {
+        std::vector<std::string> tokens;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        // Each letter typed into the find entry is a wait of its own.
+        {{"PgDn", "f", "S", "e", "c", "Enter", "Down"}, 8},
+        // Esc ends the viewer: the keys after it are never sent, and its screen is the last.
+        {{"Down", "Esc", "Down"}, 3},
+    };
+    const std::initializer_list<std::string_view> lines = {"~1FFirst line", "Second line", "Third line"};
+    testing::TemporaryFolder folder;
+    platform::HostFiles files(folder.path(), {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.tokens, c.tokens.size()));
+        auto segment = testing::documentFromLines(lines);
+        const auto screens = app::takeTour(*segment, testing::scriptKeys(joined(c.tokens, c.tokens.size())), files);
+        const auto gif = testing::decodeGif(picture::animateScreens(screens, {}, {}));
+        ASSERT_TRUE(gif) << gif.error().message;
+        ASSERT_EQ(gif->frames.size(), c.frames);
+        for (std::size_t frame = 0; frame < c.frames; ++frame) {
+            const auto script = joined(c.tokens, frame);
+            SCOPED_TRACE(script);
+            auto fresh = testing::documentFromLines(lines);
+            const auto shot = app::takeShot(*fresh, testing::scriptKeys(script), files);
+            EXPECT_TRUE(gif->frames[frame].shown == pngOf(shot).picture);
+        }
+    }
+}
+
+TEST(Picture, TheReadmePictureIsWhatShotMakesOfTheDemo)
+{
+    const auto committedBytes = testing::fileText(SELFVIEW_README_PICTURE);
+    const auto committed = testing::decodePng(
+        std::span(reinterpret_cast<const std::uint8_t*>(committedBytes.data()), committedBytes.size()));
+    ASSERT_TRUE(committed) << SELFVIEW_README_PICTURE << ": " << committed.error().message;
+    const auto demoBytes = testing::fileText(SELFVIEW_DEMO_EXE);
+    auto demo = loadImage(std::span(reinterpret_cast<const std::uint8_t*>(demoBytes.data()), demoBytes.size()), "demo");
+    ASSERT_TRUE(demo) << demo.error().message;
+    platform::RefusingFiles files;
+    const auto made = pngOf(app::takeShot(*demo->segment, {}, files));
+    EXPECT_TRUE(committed->palette == made.palette && committed->picture == made.picture)
+        << SELFVIEW_README_PICTURE << " is no longer what shot makes of the demo's first screen; make it again with\n"
+        << "  build/selfview shot build/docs/DEMO.EXE --keys \"\" --format png -o docs/demo.png";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ _selfview()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        make | text | info | shot)
+        make | text | info | shot | tour)
             command=${words[i]}
             break
             ;;
@@ -26,11 +26,15 @@ _selfview()
     --format)
         case $command in
         text) COMPREPLY=($(compgen -W "stored source plain" -- "$cur")) ;;
-        shot) COMPREPLY=($(compgen -W "txt ansi html raw" -- "$cur")) ;;
+        shot) COMPREPLY=($(compgen -W "txt ansi html raw png" -- "$cur")) ;;
         esac
         return
         ;;
-    --title | --tabs | --keys)
+    --font-width)
+        COMPREPLY=($(compgen -W "8 9" -- "$cur"))
+        return
+        ;;
+    --title | --tabs | --keys | --scale | --delay | --end-delay)
         return
         ;;
     esac
@@ -41,7 +45,8 @@ _selfview()
         make) options="-o --output --title --encoding --tabs -h --help" ;;
         text) options="--format -o --output -h --help" ;;
         info) options="-h --help" ;;
-        shot) options="--keys --format -o --output -h --help" ;;
+        shot) options="--keys --format -o --output --font-width --scale -h --help" ;;
+        tour) options="--keys -o --output --font-width --scale --delay --end-delay --loop -h --help" ;;
         *) options="-h --help --version --no-center" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -49,7 +54,7 @@ _selfview()
     fi
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "make text info shot" -- "$cur"))
+        COMPREPLY=($(compgen -W "make text info shot tour" -- "$cur"))
     fi
     _filedir
 }

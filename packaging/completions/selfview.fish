@@ -1,5 +1,5 @@
 # fish completion for selfview: its commands, their options and the values those take.
-set -l commands make text info shot
+set -l commands make text info shot tour
 
 complete -c selfview -f
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -F
@@ -7,12 +7,13 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a make -d '
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a text -d 'write the stored text of an image'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d 'check an image and describe it'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a tour -d 'an animated GIF of a key script'
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l no-center -d 'keep the screen at the top left of a larger terminal'
 
 complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
-complete -c selfview -n "__fish_seen_subcommand_from make text shot" -s o -l output -r -F -d 'the file to write'
+complete -c selfview -n "__fish_seen_subcommand_from make text shot tour" -s o -l output -r -F -d 'the file to write'
 
 complete -c selfview -n "__fish_seen_subcommand_from make" -l title -x -d 'the phrase on the title row'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437' -d 'how the text is written'
@@ -21,4 +22,11 @@ complete -c selfview -n "__fish_seen_subcommand_from make" -l tabs -x -d 'tab st
 complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain' -d 'what to write'
 
 complete -c selfview -n "__fish_seen_subcommand_from shot" -l keys -x -d 'the key script'
-complete -c selfview -n "__fish_seen_subcommand_from shot" -l format -x -a 'txt ansi html raw' -d 'how to write the screen'
+complete -c selfview -n "__fish_seen_subcommand_from shot" -l format -x -a 'txt ansi html raw png' -d 'how to write the screen'
+complete -c selfview -n "__fish_seen_subcommand_from shot tour" -l font-width -x -a '8 9' -d 'dots across a character cell'
+complete -c selfview -n "__fish_seen_subcommand_from shot tour" -l scale -x -d 'pixels for each dot'
+
+complete -c selfview -n "__fish_seen_subcommand_from tour" -l keys -x -d 'the key script'
+complete -c selfview -n "__fish_seen_subcommand_from tour" -l delay -x -d 'milliseconds each frame shows'
+complete -c selfview -n "__fish_seen_subcommand_from tour" -l end-delay -x -d 'milliseconds the last frame shows'
+complete -c selfview -n "__fish_seen_subcommand_from tour" -l loop -d 'play it again and again'

@@ -12,7 +12,7 @@
 namespace selfview::app {
 namespace {
 
-// text, info and shot each take one image, named the same way.
+// text, info, shot and tour each take one image, named the same way.
 void addImageArgument(CLI::App& subcommand, CommandLine& commandLine)
 {
     subcommand.add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
@@ -53,6 +53,21 @@ public:
         return foldedToWidth(CLI::Formatter::make_help(app, std::move(name), mode), get_column_width());
     }
 };
+
+// shot --format png and tour draw the screen as the VGA shows it.
+void addPictureOptions(CLI::App& subcommand, CommandLine& commandLine)
+{
+    subcommand
+        .add_option("--font-width", commandLine.picture.cellWidth,
+                    "dots across a character cell: 9 (the default, 720 pixels a row) or 8 (640)")
+        ->type_name("N")
+        ->check(CLI::IsMember({8, 9}));
+    subcommand
+        .add_option("--scale", commandLine.picture.scale,
+                    "each dot as N by N pixels, 1 (the default) to " + std::to_string(picture::kMaxScale))
+        ->type_name("N")
+        ->check(CLI::Range(1, picture::kMaxScale).description(""));
+}
 
 }  // namespace
 
@@ -135,11 +150,35 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "when they run out, the screen is taken")
         ->type_name("KEYS")
         ->required();
-    shot->add_option("--format", commandLine.format, "txt (the default), ansi, html or raw (4,000 bytes)")
+    shot->add_option("--format", commandLine.format,
+                     "txt (the default), ansi, html, raw (4,000 bytes) or png (the picture the PC shows)")
         ->type_name("NAME")
-        ->check(CLI::IsMember({"txt", "ansi", "html", "raw"}));
+        ->check(CLI::IsMember({"txt", "ansi", "html", "raw", "png"}));
     shot->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
+    addPictureOptions(*shot, commandLine);
+
+    auto* tour = app.add_subcommand("tour", "an animated GIF of a key script");
+    addImageArgument(*tour, commandLine);
+    tour->add_option("--keys", commandLine.keys,
+                     "key names as for shot; a frame shows the first screen, and one follows each key, "
+                     "each character typed into an entry too")
+        ->type_name("KEYS")
+        ->required();
+    tour->add_option("-o,--output", commandLine.output, "the GIF to write; - (the default) is standard output")
+        ->type_name("FILE");
+    addPictureOptions(*tour, commandLine);
+    tour->add_option("--delay", commandLine.timing.delayMs,
+                     "how long each frame shows, in milliseconds (default " +
+                         std::to_string(commandLine.timing.delayMs) + ")")
+        ->type_name("MS")
+        ->check(CLI::Range(0, picture::kMaxDelayMs).description(""));
+    tour->add_option("--end-delay", commandLine.timing.endDelayMs,
+                     "how long the last frame shows, in milliseconds (default " +
+                         std::to_string(commandLine.timing.endDelayMs) + ")")
+        ->type_name("MS")
+        ->check(CLI::Range(0, picture::kMaxDelayMs).description(""));
+    tour->add_flag("--loop", commandLine.timing.loop, "play it again and again");
 
     std::string documents;
     if (!about.documentsFolder.empty())
@@ -152,13 +191,17 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                "Examples:\n"
                "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"
                "  selfview NOTES.EXE\n"
-               "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n\n"
+               "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n"
+               "  selfview shot NOTES.EXE --keys F1 --format png -o notes.png\n"
+               "  selfview tour NOTES.EXE --keys \"PgDn F \\\"word\\\" Enter\" --loop -o notes.gif\n\n"
                "Run 'selfview' alone to read the manual, or see 'man selfview'." +
                documents);
 
     app.require_subcommand(0, 1);
     try {
         app.parse(argc, argv);
+        if (shot->parsed() && commandLine.format != "png" && shot->count("--font-width") + shot->count("--scale") > 0)
+            throw CLI::ValidationError("--font-width and --scale draw a picture: add --format png");
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help, out, err);
     } catch (const CLI::CallForAllHelp& help) {
@@ -168,7 +211,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     } catch (const CLI::ParseError& error) {
         // Name the subcommand, so that the help pointed to is the one that lists its options.
         const CLI::App* where = &app;
-        for (const CLI::App* verb : {make, text, info, shot}) {
+        for (const CLI::App* verb : {make, text, info, shot, tour}) {
             if (verb->parsed())
                 where = verb;
         }
@@ -191,6 +234,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         commandLine.verb = Verb::Info;
     else if (shot->parsed())
         commandLine.verb = Verb::Shot;
+    else if (tour->parsed())
+        commandLine.verb = Verb::Tour;
     return commandLine;
 }
 

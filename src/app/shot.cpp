@@ -4,6 +4,7 @@
 
 #include "app/viewer.h"
 #include "image/cp437.h"
+#include "picture/png.h"
 #include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
 
@@ -101,8 +102,11 @@ std::string renderHtml(const TextScreen& screen, std::string_view title)
 
 std::optional<ShotFormat> shotFormatNamed(std::string_view name)
 {
-    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 4> kNames{
-        {{"txt", ShotFormat::Txt}, {"ansi", ShotFormat::Ansi}, {"html", ShotFormat::Html}, {"raw", ShotFormat::Raw}}};
+    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 5> kNames{{{"txt", ShotFormat::Txt},
+                                                                                    {"ansi", ShotFormat::Ansi},
+                                                                                    {"html", ShotFormat::Html},
+                                                                                    {"raw", ShotFormat::Raw},
+                                                                                    {"png", ShotFormat::Png}}};
     for (const auto& [formatName, format] : kNames) {
         if (formatName == name)
             return format;
@@ -123,7 +127,27 @@ TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform:
     return shot ? *shot : memory.screen;
 }
 
-std::string renderScreen(const TextScreen& screen, ShotFormat format, std::string_view title)
+std::vector<TextScreen> takeTour(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
+{
+    platform::MemoryMachine memory(segment, std::move(keys), files);
+    // Every wait up to the one the script cannot answer, where takeShot takes its screen.
+    std::vector<TextScreen> screens;
+    bool ranOut = false;
+    memory.keyboard.watch([&screens, &ranOut, &memory](std::size_t keysLeft) {
+        if (ranOut)
+            return;
+        screens.push_back(memory.screen);
+        ranOut = keysLeft == 0;
+    });
+    runViewer(memory.machine);
+    // A script that ended the viewer itself: its last key's screen is the one the viewer left.
+    if (!ranOut)
+        screens.push_back(memory.screen);
+    return screens;
+}
+
+std::string renderScreen(const TextScreen& screen, ShotFormat format, std::string_view title,
+                         picture::PictureOptions pictureOptions)
 {
     switch (format) {
     case ShotFormat::Txt: return renderText(screen);
@@ -132,6 +156,10 @@ std::string renderScreen(const TextScreen& screen, ShotFormat format, std::strin
     case ShotFormat::Raw: {
         const auto raw = screen.raw();
         return std::string(raw.begin(), raw.end());
+    }
+    case ShotFormat::Png: {
+        const auto png = picture::encodePng(picture::drawScreen(screen, pictureOptions));
+        return std::string(png.begin(), png.end());
     }
     }
     return {};

@@ -1,5 +1,6 @@
-// The screen after a key script, as `selfview shot` writes it: the viewer runs on the in-memory
-// screen with scripted keys, and the screen is taken when the script has run out.
+// The screen after a key script, as `selfview shot` writes it, and the screens along the way, as
+// `selfview tour` animates them: the viewer runs on the in-memory screen with scripted keys, and
+// a screen is taken when it waits for a key.
 #pragma once
 
 #include <optional>
@@ -8,13 +9,14 @@
 #include <vector>
 
 #include "image/segment.h"
+#include "picture/picture.h"
 #include "platform/dos.h"
 #include "platform/key.h"
 #include "platform/text_screen.h"
 
 namespace selfview::app {
 
-enum class ShotFormat { Txt, Ansi, Html, Raw };
+enum class ShotFormat { Txt, Ansi, Html, Raw, Png };
 
 std::optional<ShotFormat> shotFormatNamed(std::string_view name);
 
@@ -23,9 +25,15 @@ std::optional<ShotFormat> shotFormatNamed(std::string_view name);
 // the viewer early gives the screen it left.
 platform::TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files);
 
+// The screens of a tour: the first one, then one each time the viewer waits for the next key (so
+// one for each character typed into an entry too), the last being the one takeShot gives.
+std::vector<platform::TextScreen> takeTour(Segment& segment, std::vector<platform::Key> keys,
+                                           platform::DosFiles& files);
+
 // txt: 25 lines of UTF-8 text, each byte as its code page 437 glyph. ansi: the same with the
 // colours as SGR sequences. html: a self-contained page. raw: the 4,000 bytes of video memory.
-// `title` names the page in html.
-std::string renderScreen(const platform::TextScreen& screen, ShotFormat format, std::string_view title = {});
+// png: the picture the VGA shows, drawn with `pictureOptions`. `title` names the page in html.
+std::string renderScreen(const platform::TextScreen& screen, ShotFormat format, std::string_view title = {},
+                         picture::PictureOptions pictureOptions = {});
 
 }  // namespace selfview::app

@@ -127,6 +127,8 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
                              err);
     if (*format == ShotFormat::Raw && isTerminal(commandLine.output))
         return reportFailure(binaryToTerminal("a raw screen"), err);
+    if (*format == ShotFormat::Png && isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal("a picture"), err);
     if (overwritesInput(commandLine.image, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
     auto keys = platform::parseKeyScript(commandLine.keys);
@@ -143,7 +145,32 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
     files.setViewedImage(commandLine.image);
     const auto screen = takeShot(*image->segment, std::move(*keys), files);
     const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
-    if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title)); !written)
+    if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title, commandLine.picture));
+        !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
+int runTour(const CommandLine& commandLine, std::ostream& err)
+{
+    if (isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal("an animation"), err);
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the animation"), err);
+    auto keys = platform::parseKeyScript(commandLine.keys);
+    if (!keys) {
+        err << kProgram << " tour: --keys: " << keys.error().message << '\n';
+        return kExitUsage;
+    }
+    auto image = loadImageToView(commandLine, {}, err);
+    if (!image)
+        return reportFailure(image.error(), err);
+    // As for shot, the write command really writes.
+    platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
+    const auto screens = takeTour(*image->segment, std::move(*keys), files);
+    if (const auto written =
+            writeOutput(commandLine.output, picture::animateScreens(screens, commandLine.picture, commandLine.timing));
+        !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
 }
@@ -155,6 +182,7 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     switch (commandLine.verb) {
     case Verb::Text: return runText(commandLine, err);
     case Verb::Shot: return runShot(commandLine, err);
+    case Verb::Tour: return runTour(commandLine, err);
     case Verb::Make: return runMake(commandLine, err);
     case Verb::Info: return runInfo(commandLine, err);
     case Verb::View: break;
@@ -177,7 +205,7 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
         const bool bareWord = commandLine.image != "-" && commandLine.image.find_first_of("./") == std::string::npos;
         std::error_code ignored;
         if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
-            return Error{bytes.error().message + "; the commands are make, text, info and shot"};
+            return Error{bytes.error().message + "; the commands are make, text, info, shot and tour"};
         return bytes.error();
     }
     auto image = loadImage(*bytes, shownName(commandLine.image));

@@ -1,4 +1,4 @@
-// The tools that need no terminal (make, text, info, shot) and the loading of the image to view:
+// The tools that need no terminal (make, text, info, shot, tour) and the loading of the image to view:
 // each takes what the reader asked for on the command line and gives an exit status, with every
 // failure told in one line on standard error. Parsing the command line is cli.h's job.
 #pragma once
@@ -11,22 +11,26 @@
 #include "image/fixed_data.h"
 #include "image/image_file.h"
 #include "image/result.h"
+#include "picture/gif.h"
+#include "picture/picture.h"
 
 namespace selfview::app {
 
-enum class Verb { View, Make, Text, Info, Shot };
+enum class Verb { View, Make, Text, Info, Shot, Tour };
 
 struct CommandLine {
     Verb verb = Verb::View;
-    std::string image;   // View, Text, Info, Shot; empty for the built-in manual
+    std::string image;   // View, Text, Info, Shot, Tour; empty for the built-in manual
     std::string source;  // Make: the text file
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
     std::string encoding = "utf8";
     int tabStop = 8;
-    std::string format;        // Text: stored|source|plain; Shot: txt|ansi|html|raw
-    std::string keys;          // Shot
-    bool keepTopLeft = false;  // View, --no-center: the screen at the top left of a larger terminal
+    std::string format;               // Text: stored|source|plain; Shot: txt|ansi|html|raw|png
+    std::string keys;                 // Shot, Tour
+    picture::PictureOptions picture;  // Shot as png, Tour
+    picture::AnimationTiming timing;  // Tour
+    bool keepTopLeft = false;         // View, --no-center: the screen at the top left of a larger terminal
 };
 
 // Exit statuses: success, a failure, a usage error.
@@ -37,7 +41,7 @@ inline constexpr int kExitUsage = 2;
 // The program's name, as it starts every message.
 inline constexpr const char* kProgram = "selfview";
 
-// Runs make, text, info or shot; the exit status.
+// Runs make, text, info, shot or tour; the exit status.
 int runTool(const CommandLine& commandLine, std::ostream& err);
 
 // The image to view: the named file ("-" for standard input) or, without a name, the built-in

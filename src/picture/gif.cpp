@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -38,11 +40,16 @@ Rectangle changedRectangle(const Picture& before, const Picture& after)
     return changed;
 }
 
+// No exception may pass through giflib: a failed allocation becomes a failed write.
 int appendBytes(GifFileType* gif, const GifByteType* bytes, int count)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + count);
-    return count;
+    try {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+        out->insert(out->end(), bytes, bytes + count);
+        return count;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 int hundredths(int delayMs) { return (std::clamp(delayMs, 0, kMaxDelayMs) + 5) / 10; }
@@ -106,16 +113,15 @@ void GifAnimation::addFrame(const Picture& picture)
     previous_ = picture;
 }
 
-Result<std::vector<std::uint8_t>> GifAnimation::encode() const
+std::vector<std::uint8_t> GifAnimation::encode() const
 {
-    if (patches_.empty())
-        return Error{"cannot make a GIF without a frame"};
+    assert(!patches_.empty());
     std::vector<std::uint8_t> file;
     GifWriter writer(file);
-    auto failed = [&writer] { return Error{std::string("cannot make the GIF: ") + GifErrorString(writer.error())}; };
+    auto failed = [&writer] { return std::runtime_error(std::string("giflib: ") + GifErrorString(writer.error())); };
     GifFileType* gif = writer.get();
     if (gif == nullptr)
-        return failed();
+        throw failed();
     EGifSetGifVersion(gif, true);
 
     std::array<GifColorType, 16> colours{};
@@ -123,14 +129,14 @@ Result<std::vector<std::uint8_t>> GifAnimation::encode() const
         colours[colour] = {kPalette[colour].red, kPalette[colour].green, kPalette[colour].blue};
     ColorMapObject* colourMap = GifMakeMapObject(colours.size(), colours.data());
     if (colourMap == nullptr)
-        return failed();
+        throw failed();
     // The writer keeps a copy of the map.
     const int described = EGifPutScreenDesc(gif, previous_.width, previous_.height, 8, 0, colourMap);
     GifFreeMapObject(colourMap);
     if (described != GIF_OK)
-        return failed();
+        throw failed();
     if (timing_.loop && !putLoopForever(gif))
-        return failed();
+        throw failed();
 
     std::vector<GifPixelType> line;
     for (std::size_t frame = 0; frame < patches_.size(); ++frame) {
@@ -143,21 +149,21 @@ Result<std::vector<std::uint8_t>> GifAnimation::encode() const
         EGifGCBToExtension(&control, extension.data());
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) != GIF_OK ||
             EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false, nullptr) != GIF_OK)
-            return failed();
+            throw failed();
         for (int y = 0; y < patch.height; ++y) {
             const auto* row = &patch.pixels[static_cast<std::size_t>(y) * patch.width];
             line.assign(row, row + patch.width);
             if (EGifPutLine(gif, line.data(), patch.width) != GIF_OK)
-                return failed();
+                throw failed();
         }
     }
     if (!writer.close())
-        return failed();
+        throw failed();
     return file;
 }
 
-Result<std::vector<std::uint8_t>> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
-                                                 AnimationTiming timing)
+std::vector<std::uint8_t> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
+                                         AnimationTiming timing)
 {
     GifAnimation animation(timing);
     for (const auto& screen : screens)

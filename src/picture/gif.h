@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "image/result.h"
 #include "picture/picture.h"
 
 namespace selfview::picture {
@@ -28,7 +27,9 @@ public:
     void addFrame(const Picture& picture);
     std::size_t frameCount() const { return patches_.size(); }
 
-    Result<std::vector<std::uint8_t>> encode() const;
+    // At least one frame. giflib can fail only for want of memory: that is thrown, as every
+    // allocation does.
+    std::vector<std::uint8_t> encode() const;
 
 private:
     // A frame as it is stored: the rectangle that differs from the frame before.
@@ -46,7 +47,7 @@ private:
 };
 
 // The screens drawn one after the other, as one animation.
-Result<std::vector<std::uint8_t>> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
-                                                 AnimationTiming timing);
+std::vector<std::uint8_t> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
+                                         AnimationTiming timing);
 
 }  // namespace selfview::picture

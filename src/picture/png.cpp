@@ -2,11 +2,12 @@
 
 #include <png.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace selfview::picture {
 
-Result<std::vector<std::uint8_t>> encodePng(const Picture& picture)
+std::vector<std::uint8_t> encodePng(const Picture& picture)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -19,10 +20,10 @@ Result<std::vector<std::uint8_t>> encodePng(const Picture& picture)
     // libpng measures the file first, then writes it into memory of that size.
     png_alloc_size_t sizeBytes = 0;
     if (png_image_write_get_memory_size(image, sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
-        return Error{std::string("cannot make the PNG: ") + image.message};
+        throw std::runtime_error(std::string("libpng: ") + image.message);
     std::vector<std::uint8_t> file(sizeBytes);
     if (png_image_write_to_memory(&image, file.data(), &sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
-        return Error{std::string("cannot make the PNG: ") + image.message};
+        throw std::runtime_error(std::string("libpng: ") + image.message);
     file.resize(sizeBytes);
     return file;
 }

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/result.h"
 #include "picture/picture.h"
 
 namespace selfview::picture {
 
-Result<std::vector<std::uint8_t>> encodePng(const Picture& picture);
+// With a picture drawScreen made, libpng can fail only for want of memory: that is thrown, as
+// every allocation does.
+std::vector<std::uint8_t> encodePng(const Picture& picture);
 
 }  // namespace selfview::picture
