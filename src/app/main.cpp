@@ -1,4 +1,5 @@
 // selfview: parse the command line, load the image, pick the backend, run the viewer.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -43,6 +44,16 @@ int viewInTerminal(Segment& segment, const app::CommandLine& commandLine)
     return app::kExitSuccess;
 }
 
+// Whether standard input is a pipe, a socket or a file: something was put there to be read. A
+// terminal, /dev/null or no standard input at all is nothing piped in.
+bool imagePipedIn()
+{
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0)
+        return false;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode);
+}
+
 int run(int argc, char** argv)
 {
     app::About about{app::versionWithCommit(app::buildCommit()), {}};
@@ -53,9 +64,12 @@ int run(int argc, char** argv)
     const auto parsed = app::parseCommandLine(argc, argv, std::cout, std::cerr, about);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
-    const auto& commandLine = std::get<app::CommandLine>(parsed);
+    auto commandLine = std::get<app::CommandLine>(parsed);
     if (commandLine.verb != app::Verb::View)
         return app::runTool(commandLine, std::cerr);
+    // As a pager does, the viewer views what is piped into it; the keys come from the terminal.
+    if (commandLine.image.empty() && imagePipedIn())
+        commandLine.image = std::string("-");
 
     auto image = app::loadImageToView(commandLine, embedded::manualImage(), std::cerr);
     if (!image)

@@ -105,6 +105,21 @@ else
     fail "hostile: the escape bytes were not shown as glyphs"
 fi
 
+# An image piped in is viewed, as a pager views what is piped into it: the keys come from the
+# terminal all the same.
+for n in $(seq 40); do printf 'line %d\r\n' "$n"; done >long.txt
+"$selfview" make long.txt -o long.exe
+run "cat long.exe | $selfview"
+if wait_for '^line 23'; then
+    pane | grep -q 'USE ARROW KEYS' || fail "piped: no title row"
+    tmux_ send-keys -t test Down
+    wait_for 'Row=0002,' || fail "piped: Down did not reach the viewer"
+    tmux_ send-keys -t test q
+    check_restored piped
+else
+    fail "piped: the piped image is not on screen"
+fi
+
 # The stored bytes, text's default, would drive the terminal: refused there, given to a pipe.
 run "$selfview text hostile.exe"
 { wait_for 'pipe it' && wait_for '^EXIT=1'; } || fail "text: the stored bytes were not refused on a terminal"
@@ -115,8 +130,13 @@ run "TERM=dumb $selfview"
 run "$selfview -"
 { wait_for 'not an image' && wait_for '^EXIT=1'; } || fail "stdin: a terminal was waited on as an image"
 
-# Standard output not a terminal: the plain text, as a pager would pass it on.
+# Standard output not a terminal: the plain text, as a pager would pass it on; of an image piped
+# in too. Nothing piped in (a terminal, /dev/null, no standard input at all) is the manual.
 "$selfview" hostile.exe | grep -q '^line two$' || fail "pipe: no plain text when standard output is a pipe"
+cat hostile.exe | "$selfview" | grep -q '^line two$' || fail "pipe: no plain text of the image piped in"
+"$selfview" <hostile.exe | grep -q '^line two$' || fail "pipe: no plain text of the image redirected in"
+"$selfview" </dev/null | grep -q 'its own viewer' || fail "pipe: /dev/null as standard input is not the manual"
+"$selfview" <&- | grep -q 'its own viewer' || fail "pipe: a closed standard input is not the manual"
 cmp -s <("$selfview" text hostile.exe) <(cat hostile.txt; printf '\x1a') || fail "pipe: text does not give the stored bytes"
 "$selfview" text --format source hostile.exe | grep -q '^Before←]2;HIJACKED•' ||
     fail "pipe: text --format source does not give the source as glyphs"
