@@ -17,11 +17,9 @@ std::vector<std::uint8_t> encodePng(const Picture& picture)
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = kPalette.size();
     static_assert(sizeof(Rgb) == 3, "the palette is packed red, green, blue as libpng reads it");
-    // libpng measures the file first, then writes it into memory of that size.
-    png_alloc_size_t sizeBytes = 0;
-    if (png_image_write_get_memory_size(image, sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
-        throw std::runtime_error(std::string("libpng: ") + image.message);
-    std::vector<std::uint8_t> file(sizeBytes);
+    // Room for the largest file the picture can make, so that libpng compresses it only once.
+    std::vector<std::uint8_t> file(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t sizeBytes = file.size();
     if (png_image_write_to_memory(&image, file.data(), &sizeBytes, 0, picture.pixels.data(), 0, kPalette.data()) == 0)
         throw std::runtime_error(std::string("libpng: ") + image.message);
     file.resize(sizeBytes);
