@@ -318,6 +318,16 @@ TEST_F(CommandLineTest, ShotDrawsThePictureAndTourAnimatesTheScript)
     EXPECT_TRUE(gif->frames.back().shown == png->picture);
 }
 
+// The screen keeps DOS's words for a failed print; standard error says what happened.
+TEST_F(CommandLineTest, ShotSaysWhatBecameOfAFailedPrint)
+{
+    ::setenv("SELFVIEW_LPT1", "false", 1);
+    const Outcome shot = run({"shot", path("doc.exe"), "--keys", "T \"LPT1\" Enter", "-o", path("screen.txt")});
+    ::unsetenv("SELFVIEW_LPT1");
+    EXPECT_EQ(shot.status, 0);
+    EXPECT_EQ(shot.err, "selfview: LPT1: the print command 'false' ended with exit status 1\n");
+}
+
 TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
 {
     const struct {

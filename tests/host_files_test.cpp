@@ -212,19 +212,106 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
     EXPECT_EQ(fileText(folder / "printed2"), "again");
 }
 
-TEST(HostFiles, APrinterCommandThatFailsMakesCloseFail)
+// A print that fails shows DOS's words in the viewer; what really happened is told afterwards.
+TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
 {
     TemporaryFolder folder;
-    const std::vector<std::vector<std::string>> commands = {
-        {"false"}, {"selfview-no-such-printer-command"}, {}, {"sh", "-c", "exit 3"}, {"sh", "-c", "kill -9 $$"}};
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command.empty() ? "(none)" : command.back());
-        HostFiles files(folder.path(), PrinterCommands{command, command});
+    struct PrintCase {
+        std::vector<std::string> command;
+        std::string diagnostic;
+    };
+    const PrintCase cases[] = {
+        {{"false"}, "LPT1: the print command 'false' ended with exit status 1"},
+        {{"selfview-no-such-printer-command"},
+         "LPT1: the print command 'selfview-no-such-printer-command' was not found; SELFVIEW_LPT1 names the "
+         "command that prints (it gets the document on its standard input)"},
+        {{}, "LPT1: there is no print command; SELFVIEW_LPT1 names one"},
+        {{"sh", "-c", "echo 'lp: no default destination\033]0;title\a' >&2; echo more >&2; exit 3"},
+         "LPT1: the print command 'sh -c echo 'lp: no default destination\033]0;title\a' >&2; echo more >&2; exit "
+         "3' ended with exit status 3: lp: no default destination?]0;title?"},
+        {{"sh", "-c", "kill -9 $$"}, "LPT1: the print command 'sh -c kill -9 $$' was ended by signal 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diagnostic);
+        HostFiles files(folder.path(), PrinterCommands{c.command, c.command});
         const DosResult opened = files.create("LPT1");
         ASSERT_TRUE(opened.ok());
         EXPECT_TRUE(files.write(opened.value, bytesOf(std::string(100000, 'x'))).ok());
         EXPECT_EQ(files.close(opened.value).error, DosError::GeneralFailure);
+        EXPECT_EQ(files.diagnostics(), std::vector<std::string>{c.diagnostic});
     }
+    HostFiles printed(folder.path(), PrinterCommands{{"true"}, {"true"}});
+    const DosResult opened = printed.create("LPT2");
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(printed.close(opened.value).ok());
+    EXPECT_TRUE(printed.diagnostics().empty());
+}
+
+// A print command that hangs is ended after the time limit, or at once when a signal asks the
+// viewer to stop, together with what it started; the print has failed.
+TEST(HostFiles, AHangingPrinterCommandIsEnded)
+{
+    TemporaryFolder folder;
+    const auto marker = folder / "still-running";
+    // The command ignores SIGTERM, so only SIGKILL ends it; the sleep it started must end too.
+    const std::vector<std::string> hanging = {"sh", "-c",
+                                              "trap '' TERM; sleep 1000 & wait; touch '" + marker.string() + "'"};
+    struct HangCase {
+        bool stop;
+        std::string diagnostic;
+    };
+    const HangCase cases[] = {
+        {false, "LPT1: the print command '" + hanging[0] + " -c " + hanging[2] +
+                    "' did not finish within 0.2 s and was ended; SELFVIEW_PRINT_TIMEOUT sets the limit in seconds"},
+        {true,
+         "LPT1: the print command '" + hanging[0] + " -c " + hanging[2] + "' was ended, as selfview was asked to stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diagnostic);
+        PrinterCommands printers{hanging, hanging};
+        printers.timeout = c.stop ? std::chrono::milliseconds(1'000'000) : std::chrono::milliseconds(200);
+        HostFiles files(folder.path(), printers);
+        files.setStopCheck([&c] { return c.stop; });
+        const DosResult opened = files.create("PRN");
+        ASSERT_TRUE(opened.ok());
+        EXPECT_EQ(files.close(opened.value).error, DosError::GeneralFailure);
+        EXPECT_EQ(files.diagnostics(), std::vector<std::string>{c.diagnostic});
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+}
+
+TEST(HostFiles, ThePrintTimeLimitComesFromTheEnvironment)
+{
+    struct TimeoutCase {
+        const char* value;
+        std::chrono::milliseconds timeout;
+        bool problem;
+    };
+    const TimeoutCase cases[] = {
+        {"5", std::chrono::milliseconds(5000), false},
+        {"0.25", std::chrono::milliseconds(250), false},
+        {"86400", std::chrono::milliseconds(86'400'000), false},
+        {"0", kDefaultPrintTimeout, true},
+        {"-3", kDefaultPrintTimeout, true},
+        {"ten", kDefaultPrintTimeout, true},
+        {"5s", kDefaultPrintTimeout, true},
+        {"", kDefaultPrintTimeout, true},
+        {"inf", kDefaultPrintTimeout, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ::setenv("SELFVIEW_PRINT_TIMEOUT", c.value, 1);
+        const PrinterCommands printers = printerCommandsFromEnvironment();
+        EXPECT_EQ(printers.timeout, c.timeout);
+        EXPECT_EQ(printers.problems.size(), c.problem ? 1u : 0u);
+        // A setting that cannot be used is told with the print diagnostics.
+        EXPECT_EQ(HostFiles(".", printers).diagnostics(), printers.problems);
+    }
+    EXPECT_EQ(printerCommandsFromEnvironment().problems.front(),
+              "SELFVIEW_PRINT_TIMEOUT: 'inf' is not a number of seconds from 0 to 86400; waited 30 s for each print "
+              "instead");
+    ::unsetenv("SELFVIEW_PRINT_TIMEOUT");
+    EXPECT_EQ(printerCommandsFromEnvironment().timeout, kDefaultPrintTimeout);
 }
 
 TEST(HostFiles, OtherDevicesAreNeverFilesInTheFolder)

@@ -33,15 +33,14 @@ int viewInTerminal(Segment& segment, const app::CommandLine& commandLine)
         return app::reportFailure(terminal.error(), std::cerr);
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
     files.setViewedImage(commandLine.image);
+    files.setStopCheck([&terminal] { return (*terminal)->stopSignal() != 0; });
     platform::Machine machine{segment, screen, (*terminal)->keyboard(), files};
     app::runViewer(machine);
-    if (const int signal = (*terminal)->stopSignal(); signal != 0) {
-        (*terminal)->close({});
-        return kExitBySignal + signal;
-    }
+    const int signal = (*terminal)->stopSignal();
     // DOS leaves the last screen standing when the program ends; so do we, above the prompt.
-    (*terminal)->close(app::renderScreen(screen, app::ShotFormat::Ansi));
-    return app::kExitSuccess;
+    (*terminal)->close(signal != 0 ? std::string() : app::renderScreen(screen, app::ShotFormat::Ansi));
+    app::reportNotes(files.diagnostics(), std::cerr);
+    return signal != 0 ? kExitBySignal + signal : app::kExitSuccess;
 }
 
 // Whether standard input is a pipe, a socket or a file: something was put there to be read. A

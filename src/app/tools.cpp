@@ -144,6 +144,7 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
     platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
     files.setViewedImage(commandLine.image);
     const auto screen = takeShot(*image->segment, std::move(*keys), files);
+    reportNotes(files.diagnostics(), err);
     const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
     if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title, commandLine.picture));
         !written)
@@ -227,6 +228,12 @@ int reportFailure(const Error& error, std::ostream& err)
 {
     err << kProgram << ": " << error.message << '\n';
     return kExitFailure;
+}
+
+void reportNotes(const std::vector<std::string>& notes, std::ostream& err)
+{
+    for (const auto& note : notes)
+        err << kProgram << ": " << note << '\n';
 }
 
 }  // namespace selfview::app

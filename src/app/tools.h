@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "image/fixed_data.h"
 #include "image/image_file.h"
@@ -55,5 +56,8 @@ int writePlainText(const LoadedImage& image, std::ostream& err);
 
 // One line on `err`, "selfview: " and the message; the failure status.
 int reportFailure(const Error& error, std::ostream& err);
+
+// Each note on a line of its own on `err`, after "selfview: ".
+void reportNotes(const std::vector<std::string>& notes, std::ostream& err);
 
 }  // namespace selfview::app

@@ -1,6 +1,7 @@
 #include "platform/host_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/whole_files.h"
@@ -39,6 +42,97 @@ bool sameDeviceName(std::string_view typed, std::string_view device)
 }
 
 DosResult failure(DosError error) { return DosResult{0, error}; }
+
+// The longest time limit SELFVIEW_PRINT_TIMEOUT may set: a day.
+constexpr double kLongestPrintSeconds = 86400;
+// How often the wait for a print command looks up to see whether a signal asked us to stop.
+constexpr std::chrono::milliseconds kPrintPollInterval{20};
+// How long an ended print command has after SIGTERM before SIGKILL.
+constexpr std::chrono::milliseconds kPrintGrace{1000};
+// How much of a print command's error output is read, for the one line that is told.
+constexpr std::size_t kPrintErrorBytes = 4096;
+constexpr std::size_t kPrintErrorLineLimit = 200;
+
+std::string secondsText(std::chrono::milliseconds duration)
+{
+    const auto count = duration.count();
+    std::string text = std::to_string(count / 1000);
+    if (count % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + count % 1000).substr(1);
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+std::string commandText(const std::vector<std::string>& command)
+{
+    std::string text;
+    for (const auto& word : command)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The first line a print command wrote to its error output, with every control character (C1
+// ones in UTF-8 too) made a '?', so nothing it says can steer the terminal.
+std::string firstErrorLine(int errors)
+{
+    std::string bytes(kPrintErrorBytes, '\0');
+    const ssize_t got = ::pread(errors, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::string line;
+    for (std::size_t at = 0; at < bytes.size() && line.size() < kPrintErrorLineLimit; ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\n') {
+            if (!line.empty())
+                break;
+            continue;
+        }
+        if (byte == 0xC2 && at + 1 < bytes.size() && (static_cast<unsigned char>(bytes[at + 1]) & 0xE0) == 0x80) {
+            line += '?';
+            ++at;
+            continue;
+        }
+        line += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+    }
+    return line;
+}
+
+// The wait status of a child that can no longer be waited for.
+constexpr int kLostChild = -1;
+
+// Waits for `child` until it ends or `deadline` passes or `stop` says so; its wait status, or
+// nothing when it is still running.
+std::optional<int> waitForChild(pid_t child, std::chrono::steady_clock::time_point deadline,
+                                const std::function<bool()>& stop)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return kLostChild;
+        if (std::chrono::steady_clock::now() >= deadline || (stop && stop()))
+            return std::nullopt;
+        // Interrupted by a signal or not, the next pass looks at the stop check again.
+        ::poll(nullptr, 0, static_cast<int>(kPrintPollInterval.count()));
+    }
+}
+
+// Ends a print command and everything it started: SIGTERM to its process group, and SIGKILL to
+// whatever is left after the grace time.
+void endChild(pid_t child)
+{
+    ::kill(-child, SIGTERM);
+    if (waitForChild(child, std::chrono::steady_clock::now() + kPrintGrace, {}))
+        return;
+    ::kill(-child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
 
 // More links than this in a row are a loop, as the kernel counts them.
 constexpr int kMaxLinks = 40;
@@ -98,11 +192,21 @@ PrinterCommands printerCommandsFromEnvironment()
         if (!words.empty())
             *command = std::move(words);
     }
+    if (const char* value = std::getenv("SELFVIEW_PRINT_TIMEOUT"); value != nullptr) {
+        char* end = nullptr;
+        const double seconds = std::strtod(value, &end);
+        if (end != value && *end == '\0' && std::isfinite(seconds) && seconds > 0 && seconds <= kLongestPrintSeconds)
+            commands.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+        else
+            commands.problems.push_back("SELFVIEW_PRINT_TIMEOUT: '" + std::string(value) +
+                                        "' is not a number of seconds from 0 to 86400; waited " +
+                                        secondsText(commands.timeout) + " for each print instead");
+    }
     return commands;
 }
 
 HostFiles::HostFiles(std::filesystem::path folder, PrinterCommands printers)
-    : folder_(std::move(folder)), printers_(std::move(printers))
+    : folder_(std::move(folder)), printers_(std::move(printers)), diagnostics_(printers_.problems)
 {
 }
 
@@ -334,19 +438,34 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
     return failure(errorFor(error, {}));
 }
 
-DosResult HostFiles::print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const
+DosResult HostFiles::print(Device printer, const std::vector<std::uint8_t>& bytes)
 {
-    if (command.empty())
+    const bool second = printer == Device::Printer2;
+    const std::vector<std::string>& command = second ? printers_.lpt2 : printers_.lpt1;
+    const std::string device = second ? "LPT2" : "LPT1";
+    const std::string variable = second ? "SELFVIEW_LPT2" : "SELFVIEW_LPT1";
+    const auto failed = [this, &device](const std::string& what) {
+        diagnostics_.push_back(device + ": " + what);
         return failure(DosError::GeneralFailure);
+    };
+    if (command.empty())
+        return failed("there is no print command; " + variable + " names one");
+    const std::string shown = "the print command '" + commandText(command) + "'";
 
     // The job goes through an anonymous file rather than a pipe, so a command that exits without
-    // reading cannot stall us or kill us with SIGPIPE.
+    // reading cannot stall us or kill us with SIGPIPE; its error output goes to another one.
     const int job = ::memfd_create("selfview-print", MFD_CLOEXEC);
-    if (job < 0)
-        return failure(DosError::GeneralFailure);
-    if (writeAll(job, bytes).error != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
-        ::close(job);
-        return failure(DosError::GeneralFailure);
+    const int errors = ::memfd_create("selfview-print-errors", MFD_CLOEXEC);
+    const auto closeFiles = [job, errors] {
+        if (job >= 0)
+            ::close(job);
+        if (errors >= 0)
+            ::close(errors);
+    };
+    if (job < 0 || errors < 0 || writeAll(job, bytes).error != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
+        const std::string reason = std::strerror(errno);
+        closeFiles();
+        return failed("cannot hand the document to the print command: " + reason);
     }
 
     posix_spawn_file_actions_t actions;
@@ -354,14 +473,15 @@ DosResult HostFiles::print(const std::vector<std::string>& command, const std::v
     posix_spawn_file_actions_adddup2(&actions, job, STDIN_FILENO);
     // What the command says (lp reports its request id) would land in the middle of the screen.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
 
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
-    // The viewer blocks or ignores signals for the terminal's sake; the printer gets the defaults.
+    // The viewer blocks or ignores signals for the terminal's sake; the printer gets the defaults,
+    // and a process group of its own, so that ending it ends whatever it started.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
@@ -369,24 +489,39 @@ DosResult HostFiles::print(const std::vector<std::string>& command, const std::v
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t child = 0;
     const int spawned = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(job);
-    if (spawned != 0)
-        return failure(DosError::GeneralFailure);
-
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return failure(DosError::GeneralFailure);
+    if (spawned != 0) {
+        closeFiles();
+        if (spawned == ENOENT)
+            return failed(shown + " was not found; " + variable + " names the command that prints (it gets the " +
+                          "document on its standard input)");
+        return failed("cannot run " + shown + ": " + std::strerror(spawned));
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return failure(DosError::GeneralFailure);
-    return DosResult{0, DosError::None};
+
+    const auto status = waitForChild(child, std::chrono::steady_clock::now() + printers_.timeout, stopRequested_);
+    if (!status) {
+        endChild(child);
+        closeFiles();
+        if (stopRequested_ && stopRequested_())
+            return failed(shown + " was ended, as selfview was asked to stop");
+        return failed(shown + " did not finish within " + secondsText(printers_.timeout) +
+                      " and was ended; SELFVIEW_PRINT_TIMEOUT sets the limit in seconds");
+    }
+    const std::string said = firstErrorLine(errors);
+    closeFiles();
+    if (*status == kLostChild)
+        return failed("cannot wait for " + shown + " to end: " + std::strerror(ECHILD));
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        return DosResult{0, DosError::None};
+    std::string what = WIFEXITED(*status) ? shown + " ended with exit status " + std::to_string(WEXITSTATUS(*status))
+                                          : shown + " was ended by signal " + std::to_string(WTERMSIG(*status));
+    return failed(said.empty() ? what : what + ": " + said);
 }
 
 DosResult HostFiles::close(DosHandle handle)
@@ -397,8 +532,8 @@ DosResult HostFiles::close(DosHandle handle)
     OpenFile file = std::move(found->second);
     open_.erase(found);
     switch (file.device) {
-    case Device::Printer1: return print(printers_.lpt1, file.printed);
-    case Device::Printer2: return print(printers_.lpt2, file.printed);
+    case Device::Printer1:
+    case Device::Printer2: return print(file.device, file.printed);
     case Device::Discard:
     case Device::Missing: return DosResult{0, DosError::None};
     case Device::None: break;

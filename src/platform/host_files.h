@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,16 +21,22 @@
 
 namespace selfview::platform {
 
+inline constexpr std::chrono::milliseconds kDefaultPrintTimeout{30'000};
+
 // The commands that print for LPT1 (also PRN) and LPT2, as argv: run directly, no shell, the
-// printed bytes on their standard input.
+// printed bytes on their standard input. One that has not ended after `timeout` is ended, and
+// the print has failed.
 struct PrinterCommands {
     std::vector<std::string> lpt1{"lp"};
     std::vector<std::string> lpt2{"lp"};
+    std::chrono::milliseconds timeout = kDefaultPrintTimeout;
+    std::vector<std::string> problems{};  // settings that could not be used, in words
 };
 
 // A command line split on blanks, as SELFVIEW_LPT1 and SELFVIEW_LPT2 give it.
 std::vector<std::string> splitCommand(std::string_view command);
-// The printer commands from SELFVIEW_LPT1 and SELFVIEW_LPT2, `lp` where they are unset or blank.
+// The printer commands from SELFVIEW_LPT1 and SELFVIEW_LPT2, `lp` where they are unset or blank,
+// and the time limit from SELFVIEW_PRINT_TIMEOUT (seconds).
 PrinterCommands printerCommandsFromEnvironment();
 
 class HostFiles : public DosFiles {
@@ -42,6 +50,14 @@ public:
     // manual): writing onto it is refused, whatever name leads there, as it would replace the
     // image by its own text.
     void setViewedImage(const std::string& path);
+
+    // Asked while a print command runs: whether the viewer has been told to stop (a signal),
+    // which ends the command at once.
+    void setStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+
+    // What became of print jobs and printer settings, one line each, for standard error once
+    // the viewer has ended: the viewer itself only shows DOS's words.
+    const std::vector<std::string>& diagnostics() const { return diagnostics_; }
 
     DosResult attributes(std::string_view name) override;
     DosResult create(std::string_view name) override;
@@ -81,7 +97,7 @@ private:
     DosResult addHandle(OpenFile file);
     static DosResult finishReplacement(OpenFile& file);
     bool isViewedImage(const struct stat& status) const;
-    DosResult print(const std::vector<std::string>& command, const std::vector<std::uint8_t>& bytes) const;
+    DosResult print(Device printer, const std::vector<std::uint8_t>& bytes);
     std::filesystem::path pathOf(std::string_view name) const;
     DosError errorFor(int error, std::string_view name) const;
     static Device deviceNamed(std::string_view name);
@@ -89,6 +105,8 @@ private:
     std::filesystem::path folder_;
     PrinterCommands printers_;
     std::optional<FileIdentity> viewedImage_;
+    std::function<bool()> stopRequested_;
+    std::vector<std::string> diagnostics_;
     std::map<DosHandle, OpenFile> open_;
 };
 
