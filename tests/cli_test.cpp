@@ -206,7 +206,6 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         {{"text", path("junk.exe")}, "junk.exe"},
         {{"shot", path("junk.exe"), "--keys", "Esc"}, "junk.exe"},
         {{"info", path("missing.exe")}, "missing.exe"},
-        {{"make", path("bad.txt"), "-o", path("bad.exe")}, "bad.txt:1:"},
         {{"text", path("doc.exe"), "-o", path("no/such/folder/out.txt")}, "out.txt"},
         // Writing over the input would succeed and lose it.
         {{"make", path("doc.txt"), "-o", path("doc.txt")}, "doc.txt: -o names the file being read"},
@@ -226,6 +225,12 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         expectOneLine(outcome.err);
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     }
+    // Characters outside code page 437 are all listed at once, one place a line.
+    const auto refused = run({"make", path("bad.txt"), "-o", path("bad.exe")});
+    EXPECT_EQ(refused.status, app::kExitFailure);
+    EXPECT_TRUE(refused.err.starts_with("selfview: " + path("bad.txt") +
+                                        ": 1 character has no code page 437 form:\n  " + path("bad.txt") + ":1:"))
+        << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
     EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");

@@ -280,10 +280,14 @@ TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
     auto tooLarge = make(source + std::string(90, 'y') + "\n", {.sourceName = "big.txt"});
     ASSERT_FALSE(tooLarge.ok());
     const auto& message = tooLarge.error().message;
-    EXPECT_EQ(message.rfind("big.txt: the document is too large", 0), 0u) << message;
-    EXPECT_NE(message.find("62011 bytes"), std::string::npos) << message;
-    EXPECT_NE(message.find("at most 62010"), std::string::npos) << message;
-    EXPECT_FALSE(make(std::string(200000, 'z')).ok());
+    EXPECT_EQ(message, "big.txt: the text is too large for one image: it takes 62,011 bytes in 608 lines with its "
+                       "line index, and an image holds 62,010: the first 607 lines fit; --split makes it 2 images");
+    // The sizes are the real ones, however large the text.
+    auto huge = make(std::string(200000, 'z') + "\n" + source, {.sourceName = "huge.txt"});
+    ASSERT_FALSE(huge.ok());
+    EXPECT_EQ(huge.error().message, "huge.txt: the text is too large for one image: it takes 261,921 bytes in 608 "
+                                    "lines with its line index, and an image holds 62,010: one line alone is longer "
+                                    "than that; break it into lines");
 }
 
 TEST(MakeImage, SetsTheTitlePhraseFromUtf8)

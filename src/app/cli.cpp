@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/ansi_screen.h"
 #include "image/make_image.h"
 
 namespace selfview::app {
@@ -129,14 +130,33 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                          " (default 8); 0 keeps tabs as bytes")
         ->type_name("N")
         ->check(CLI::Range(0, kMaxTabStop).description(""));
+    make->add_option("--input", commandLine.input,
+                     "what TEXT is: markup (the default): text with the markup below; plain: every "
+                     "character is itself, a tilde too; ansi: text with terminal colours and cursor "
+                     "movement (ls --color, ANSI art), played on a terminal and read back as lines")
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"markup", "plain", "ansi"}));
+    make->add_flag("--substitute", commandLine.substitute,
+                   "write each character code page 437 lacks as its nearest form (\" for a curly quote, "
+                   "(c) for the copyright sign, r for r with caron, ? where there is none); without it "
+                   "they are refused, every place listed");
+    make->add_option("--columns", commandLine.columns,
+                     "ansi: the terminal's width, 1 to " + std::to_string(convert::kMaxAnsiColumns) +
+                         " (default 80, or the width an ANSI art file's SAUCE record gives)")
+        ->type_name("N")
+        ->check(CLI::Range(1, convert::kMaxAnsiColumns).description(""));
+    make->add_flag("--split ", commandLine.split,
+                   "a text too large for one image becomes IMAGE-1.EXE, IMAGE-2.EXE ..., cut at line "
+                   "ends, each title followed by (1/3) and so on");
 
     auto* text = app.add_subcommand("text", "write the stored text of an image");
     addImageArgument(*text, commandLine);
     text->add_option("--format", commandLine.format,
                      "stored (the default): the bytes, as the T key writes them; source: UTF-8 with the "
-                     "markup, for make; plain: UTF-8 as the viewer shows it")
+                     "markup, for make; plain: UTF-8 as the viewer shows it; ansi: UTF-8 with the colours "
+                     "as SGR sequences, for less -R (make --input ansi takes it back)")
         ->type_name("NAME")
-        ->check(CLI::IsMember({"stored", "source", "plain"}));
+        ->check(CLI::IsMember({"stored", "source", "plain", "ansi"}));
     text->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
 
@@ -226,6 +246,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         return kExitUsage;
     }
 
+    commandLine.titleGiven = make->get_option("--title")->count() > 0;
     if (make->parsed())
         commandLine.verb = Verb::Make;
     else if (text->parsed())

@@ -7,6 +7,8 @@
 
 #include "app/embedded.h"
 #include "app/shot.h"
+#include "convert/ansi_text.h"
+#include "convert/convert.h"
 #include "image/describe.h"
 #include "image/extract.h"
 #include "image/make_image.h"
@@ -54,10 +56,40 @@ Error overwriteRefused(const std::string& output, std::string_view what)
     return Error{output + ": -o names the file being read; write " + std::string(what) + " to another file"};
 }
 
+// IMAGE with the part number before its extension: DOC.EXE becomes DOC-2.EXE.
+std::string partName(const std::string& image, std::size_t part)
+{
+    const std::size_t slash = image.find_last_of('/');
+    const std::size_t dot = image.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::size_t at = hasExtension ? dot : image.size();
+    return image.substr(0, at) + "-" + std::to_string(part) + image.substr(at);
+}
+
+Result<std::vector<MadeImage>> oneImage(Result<MadeImage> made)
+{
+    if (!made)
+        return made.error();
+    return std::vector<MadeImage>{std::move(*made)};
+}
+
+convert::InputKind inputKindNamed(const std::string& name)
+{
+    if (name == "plain")
+        return convert::InputKind::Plain;
+    if (name == "ansi")
+        return convert::InputKind::Ansi;
+    return convert::InputKind::Markup;
+}
+
 int runMake(const CommandLine& commandLine, std::ostream& err)
 {
     if (isTerminal(commandLine.output))
         return reportFailure(binaryToTerminal("an image"), err);
+    if (commandLine.split && commandLine.output == "-")
+        return reportFailure(Error{"--split writes several images, and standard output holds one; name them with -o "
+                                   "IMAGE"},
+                             err);
     if (overwritesInput(commandLine.source, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
     const auto source = readFileBytes(commandLine.source, platform::kMaxTextFileBytes,
@@ -65,18 +97,47 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                                           " bytes, far more than an image can carry; make it from a shorter text");
     if (!source)
         return reportFailure(source.error(), err);
+    convert::ConvertOptions conversion;
+    conversion.kind = inputKindNamed(commandLine.input);
+    conversion.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
+    conversion.outside =
+        commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
+    conversion.columns = commandLine.columns;
+    conversion.sourceName = shownName(commandLine.source);
+    const auto converted = convert::toMarkup(*source, conversion);
+    if (!converted)
+        return reportFailure(converted.error(), err);
+
     MakeOptions options;
-    options.title = commandLine.title;
-    options.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
+    options.title = !commandLine.titleGiven && converted->title ? *converted->title : commandLine.title;
+    options.encoding = converted->encoding;
     options.tabStop = commandLine.tabStop;
-    options.sourceName = shownName(commandLine.source);
-    const auto made = makeImage(*source, options, embedded::viewerCode());
+    options.sourceName = conversion.sourceName;
+    // Without --split, a text too large for one image is refused with its sizes.
+    auto made = commandLine.split ? makeSplitImages(converted->markup, options, embedded::viewerCode())
+                                  : oneImage(makeImage(converted->markup, options, embedded::viewerCode()));
     if (!made)
         return reportFailure(made.error(), err);
-    for (const auto& warning : made->warnings)
+    for (const auto& warning : converted->warnings)
         err << kProgram << ": warning: " << warning << '\n';
-    if (const auto written = writeOutput(commandLine.output, made->fileBytes); !written)
-        return reportFailure(written.error(), err);
+    for (const auto& image : *made) {
+        for (const auto& warning : image.warnings)
+            err << kProgram << ": warning: " << warning << '\n';
+    }
+    if (made->size() == 1) {
+        if (const auto written = writeOutput(commandLine.output, made->front().fileBytes); !written)
+            return reportFailure(written.error(), err);
+        return kExitSuccess;
+    }
+    for (std::size_t part = 0; part < made->size(); ++part) {
+        const std::string name = partName(commandLine.output, part + 1);
+        if (overwritesInput(commandLine.source, name))
+            return reportFailure(overwriteRefused(name, "the image"), err);
+        if (const auto written = writeOutput(name, (*made)[part].fileBytes); !written)
+            return reportFailure(written.error(), err);
+    }
+    err << kProgram << ": " << conversion.sourceName << ": split into " << made->size() << " images, "
+        << partName(commandLine.output, 1) << " to " << partName(commandLine.output, made->size()) << '\n';
     return kExitSuccess;
 }
 
@@ -114,7 +175,9 @@ int runText(const CommandLine& commandLine, std::ostream& err)
     const auto textFormat = format == "stored"  ? TextFormat::Stored
                             : format == "plain" ? TextFormat::Plain
                                                 : TextFormat::Source;
-    if (const auto written = writeOutput(commandLine.output, extractText(*image->segment, textFormat)); !written)
+    const std::string text =
+        format == "ansi" ? convert::ansiTextOf(*image->segment) : extractText(*image->segment, textFormat);
+    if (const auto written = writeOutput(commandLine.output, text); !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
 }

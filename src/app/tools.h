@@ -25,9 +25,14 @@ struct CommandLine {
     std::string source;  // Make: the text file
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
+    bool titleGiven = false;                        // else a SAUCE record's title may stand in
     std::string encoding = "utf8";
     int tabStop = 8;
-    std::string format;               // Text: stored|source|plain; Shot: txt|ansi|html|raw|png
+    std::string input = "markup";     // Make: markup|plain|ansi
+    bool substitute = false;          // Make: characters outside code page 437 by their nearest forms
+    int columns = 0;                  // Make: the ANSI canvas width; 0 for the default
+    bool split = false;               // Make: as many images as the text needs
+    std::string format;               // Text: stored|source|plain|ansi; Shot: txt|ansi|html|raw|png
     std::string keys;                 // Shot, Tour
     picture::PictureOptions picture;  // Shot as png, Tour
     picture::AnimationTiming timing;  // Tour

@@ -8,8 +8,6 @@
 namespace selfview::convert {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;  // starts every terminal sequence
-
 // Code page 437 bytes as the UTF-8 a terminal takes. The controls a DOS console acts on stay
 // controls; the others are glyphs there (03h is a heart), and so here.
 std::string terminalTextOfCp437(std::span<const std::uint8_t> bytes)

@@ -1,20 +1,22 @@
 #include "image/make_image.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "image/cp437.h"
 #include "image/image_layout.h"
+#include "image/make_warnings.h"
 #include "image/markup_reader.h"
 #include "image/mz_header.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
+#include "image/text_model.h"
 
 namespace selfview {
 namespace {
 
-using report::decimal;
+using report::grouped;
 using report::hexByte;
-using report::hexWord;
 
 // The glyphs of CR and LF would become line ends inside a line.
 constexpr char32_t kCarriageReturnGlyph = U'\u266A';
@@ -96,8 +98,6 @@ public:
             store(*stored);
             at += decoded->length;
             ++column_;
-            if (text_.bytes.size() > layout::kSegmentBytes)
-                break;  // far too large already; the size check reports it
         }
         if (!line_.empty() || column_ > 1)
             endLine();
@@ -206,34 +206,206 @@ Result<StoredText> storedTextFromSource(std::span<const std::uint8_t> source, co
     return Converter(source, options).run();
 }
 
-Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOptions& options,
-                            std::span<const std::uint8_t> codeZone)
+namespace {
+
+// Text and table together, from 09C4h up to the reserve below the stack.
+constexpr std::uint64_t kDocumentRoomBytes = kDocumentEndLimit - layout::kText;
+
+// Where each stored line starts; the last entry is where the final 1Ah lies.
+std::vector<std::uint32_t> lineStartsOf(const StoredText& text)
 {
-    auto phrase = titlePhraseBytes(options.title);
-    if (!phrase)
-        return phrase.error();
-    auto title = titleRowFor(*phrase);
+    std::vector<std::uint32_t> starts{0};
+    for (std::uint32_t at = 0; at + 1 < text.bytes.size(); ++at) {
+        if (text.bytes[at] == kCarriageReturn && text.bytes[at + 1] == kLineFeed)
+            starts.push_back(at + 2);
+    }
+    return starts;
+}
+
+// A part of the stored text: lines [first, end), and the colour escape that carries the colour
+// in force into it.
+struct Part {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    std::vector<std::uint8_t> carriedColour;
+};
+
+class PartPlanner {
+public:
+    explicit PartPlanner(const StoredText& text) : text_(text), starts_(lineStartsOf(text)) {}
+
+    std::uint32_t lineCount() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
+    std::uint64_t storedBytes() const { return text_.bytes.size() + 2 * (std::uint64_t{lineCount()} + 1); }
+
+    // How many lines from `first` one image holds after `prefixBytes` of carried colour.
+    std::uint32_t linesThatFit(std::uint32_t first, std::size_t prefixBytes) const
+    {
+        auto bytesFor = [&](std::uint32_t lines) {
+            return std::uint64_t{starts_[first + lines]} - starts_[first] + prefixBytes + 1 +
+                   2 * (std::uint64_t{lines} + 1);
+        };
+        std::uint32_t low = 0;
+        std::uint32_t high = lineCount() - first;
+        while (low < high) {
+            const std::uint32_t middle = (low + high + 1) / 2;
+            if (bytesFor(middle) <= kDocumentRoomBytes)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    }
+
+    // Parts that each fit one image, cut at line ends: at a bookmark or after a blank line where
+    // one is near the last line that fits. Nothing if a single line is too long for an image.
+    std::vector<Part> plan() const
+    {
+        std::vector<Part> parts;
+        std::uint8_t attribute = kDefaultAttribute;
+        std::uint32_t first = 0;
+        do {
+            Part part{first, first, {}};
+            if (attribute != kDefaultAttribute && !startsWithColour(first))
+                part.carriedColour = colourEscape(attribute);
+            const std::uint32_t fitting = linesThatFit(first, part.carriedColour.size());
+            if (fitting == 0 && first < lineCount())
+                return {};
+            part.end = first + fitting == lineCount() ? lineCount() : cutNear(first, first + fitting);
+            for (std::uint32_t line = first; line < part.end; ++line)
+                attribute = attributeAfter(line, attribute);
+            first = part.end;
+            parts.push_back(std::move(part));
+        } while (first < lineCount());
+        return parts;
+    }
+
+    std::vector<std::uint8_t> textOf(const Part& part) const
+    {
+        std::vector<std::uint8_t> bytes = part.carriedColour;
+        bytes.insert(bytes.end(), text_.bytes.begin() + starts_[part.first], text_.bytes.begin() + starts_[part.end]);
+        bytes.push_back(kCtrlZ);
+        return bytes;
+    }
+
+private:
+    static constexpr std::uint8_t kDefaultAttribute = layout::kStoredAttribute;
+
+    std::span<const std::uint8_t> line(std::uint32_t index) const
+    {
+        return std::span(text_.bytes).subspan(starts_[index], starts_[index + 1] - starts_[index] - 2);
+    }
+
+    template <class Visit> void forEachMarkupOf(std::uint32_t index, Visit&& visit) const
+    {
+        const auto bytes = line(index);
+        auto at = [&bytes](std::size_t k) { return k < bytes.size() ? bytes[k] : kCarriageReturn; };
+        for (std::size_t k = 0; k < bytes.size();) {
+            const Markup markup = readMarkup(bytes[k], at(k + 1), at(k + 2));
+            if (!visit(markup))
+                return;
+            k += markup.length;
+        }
+    }
+
+    // The colour the viewer has after drawing the line, paging down: it stops after 80 cells.
+    std::uint8_t attributeAfter(std::uint32_t index, std::uint8_t attribute) const
+    {
+        std::uint32_t cells = 0;
+        forEachMarkupOf(index, [&](const Markup& markup) {
+            if (markup.kind == Markup::Kind::Colour)
+                attribute = markup.value;
+            else if (markup.kind != Markup::Kind::Marker)
+                ++cells;
+            return cells < layout::kScreenColumns;
+        });
+        return attribute;
+    }
+
+    bool startsWithColour(std::uint32_t index) const
+    {
+        const auto bytes = line(index);
+        return bytes.size() >= 3 && readMarkup(bytes[0], bytes[1], bytes[2]).kind == Markup::Kind::Colour;
+    }
+
+    bool isBlank(std::uint32_t index) const
+    {
+        bool blank = true;
+        forEachMarkupOf(index, [&](const Markup& markup) {
+            blank = markup.kind != Markup::Kind::Shown || markup.value == ' ';
+            return blank;
+        });
+        return blank;
+    }
+
+    bool holdsBookmark(std::uint32_t index) const
+    {
+        bool found = false;
+        forEachMarkupOf(index, [&](const Markup& markup) {
+            found = markup.kind == Markup::Kind::Marker && markup.value >= '0' && markup.value <= '9';
+            return !found;
+        });
+        return found;
+    }
+
+    // The line to start the next part with: `limit` itself, or the nearest line before it that
+    // holds a bookmark or follows a blank line, within the last eighth of the part.
+    std::uint32_t cutNear(std::uint32_t first, std::uint32_t limit) const
+    {
+        const std::uint32_t reach = std::min<std::uint32_t>((limit - first) / 8, 200);
+        for (std::uint32_t cut = limit; cut > first + 1 && cut + reach >= limit; --cut) {
+            if (holdsBookmark(cut) || isBlank(cut - 1))
+                return cut;
+        }
+        return limit;
+    }
+
+    static std::vector<std::uint8_t> colourEscape(std::uint8_t attribute)
+    {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        return {kTilde, static_cast<std::uint8_t>(kDigits[attribute >> 4]),
+                static_cast<std::uint8_t>(kDigits[attribute & 0x0F])};
+    }
+
+    const StoredText& text_;
+    std::vector<std::uint32_t> starts_;
+};
+
+Error tooLarge(const PartPlanner& planner, const MakeOptions& options)
+{
+    const std::uint32_t fitting = planner.linesThatFit(0, 0);
+    const auto parts = planner.plan();
+    std::string message = options.sourceName + ": the text is too large for one image: it takes " +
+                          grouped(planner.storedBytes()) + " bytes in " + grouped(planner.lineCount()) +
+                          " lines with its line index, and an image holds " + grouped(kDocumentRoomBytes) + ": ";
+    if (parts.empty())
+        return Error{message + "one line alone is longer than that; break it into lines"};
+    return Error{message + "the first " + grouped(fitting) + (fitting == 1 ? " line fits" : " lines fit") +
+                 "; --split makes it " + grouped(parts.size()) + " images"};
+}
+
+// The phrase and its part number, "(2/3)", shortened where both would not fit the title row.
+std::string partTitle(const std::string& phrase, std::size_t part, std::size_t parts)
+{
+    const std::string number = "(" + std::to_string(part) + "/" + std::to_string(parts) + ")";
+    std::string title = phrase;
+    while (!title.empty() && title.size() + 1 + number.size() > fixed::kTitlePhraseMaxBytes)
+        title.pop_back();
+    return title.empty() ? number : title + " " + number;
+}
+
+Result<MadeImage> layOutPart(std::span<const std::uint8_t> storedText, const std::string& phrase,
+                             const MakeOptions& options, std::span<const std::uint8_t> codeZone,
+                             std::uint32_t firstLineNumber)
+{
+    auto title = titleRowFor(phrase);
     if (!title)
         return Error{"--title: " + title.error().message};
-    auto text = storedTextFromSource(source, options);
-    if (!text)
-        return text.error();
-
-    const std::uint64_t textBytes = text->bytes.size();
-    const std::uint64_t tableBytes = 2 * (std::uint64_t{text->lineCount} + 1);
-    const std::uint64_t room = kDocumentEndLimit - layout::kText;
-    if (textBytes + tableBytes > room)
-        return Error{options.sourceName + ": the document is too large: " + decimal(textBytes) + " bytes of text and " +
-                     decimal(tableBytes) + " of LineTable make " + decimal(textBytes + tableBytes) + " bytes, " +
-                     "and at most " + decimal(room) + " fit (from " + hexWord(layout::kText) +
-                     " to 1 KB below the stack top FFFEh); shorten the text"};
-
     auto segment = std::make_unique<Segment>();
-    auto laidOut = layOutImage(*segment, text->bytes, ImageParts{codeZone, *title});
+    auto laidOut = layOutImage(*segment, storedText, ImageParts{codeZone, *title});
     if (!laidOut)
         return Error{options.sourceName + ": " + laidOut.error().message};
 
-    MadeImage made{imageFileBytes(*segment), std::move(text->warnings)};
+    MadeImage made{imageFileBytes(*segment), readingWarnings(*segment, options.sourceName, firstLineNumber)};
     // The maker writes no 1Ah into the header's fixed fields; only the sizes can hold one.
     for (std::size_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
         if (made.fileBytes[offset] != kCtrlZ)
@@ -246,6 +418,59 @@ Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOpti
                                 "longer or shorter avoids it");
     }
     return made;
+}
+
+Result<std::vector<MadeImage>> makeImages(std::span<const std::uint8_t> source, const MakeOptions& options,
+                                          std::span<const std::uint8_t> codeZone, bool split)
+{
+    auto phrase = titlePhraseBytes(options.title);
+    if (!phrase)
+        return phrase.error();
+    if (auto title = titleRowFor(*phrase); !title)
+        return Error{"--title: " + title.error().message};
+    auto text = storedTextFromSource(source, options);
+    if (!text)
+        return text.error();
+
+    const PartPlanner planner(*text);
+    std::vector<MadeImage> images;
+    if (planner.storedBytes() <= kDocumentRoomBytes) {
+        auto made = layOutPart(text->bytes, *phrase, options, codeZone, 1);
+        if (!made)
+            return made.error();
+        images.push_back(std::move(*made));
+    } else {
+        const auto parts = planner.plan();
+        if (!split || parts.empty())
+            return tooLarge(planner, options);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            auto made = layOutPart(planner.textOf(parts[k]), partTitle(*phrase, k + 1, parts.size()), options, codeZone,
+                                   parts[k].first + 1);
+            if (!made)
+                return made.error();
+            images.push_back(std::move(*made));
+        }
+    }
+    // The converter's warnings belong to the text, not to one part of it.
+    images.front().warnings.insert(images.front().warnings.begin(), text->warnings.begin(), text->warnings.end());
+    return images;
+}
+
+}  // namespace
+
+Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOptions& options,
+                            std::span<const std::uint8_t> codeZone)
+{
+    auto images = makeImages(source, options, codeZone, false);
+    if (!images)
+        return images.error();
+    return std::move(images->front());
+}
+
+Result<std::vector<MadeImage>> makeSplitImages(std::span<const std::uint8_t> source, const MakeOptions& options,
+                                               std::span<const std::uint8_t> codeZone)
+{
+    return makeImages(source, options, codeZone, true);
 }
 
 }  // namespace selfview

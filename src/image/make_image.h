@@ -32,6 +32,12 @@ inline constexpr int kMaxTabStop = 255;
 Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOptions& options,
                             std::span<const std::uint8_t> codeZone);
 
+// A text too large for one image as several, each cut at a line end (at a bookmark or after a
+// blank line where one is near), its title followed by "(2/3)" and so on, and starting in the
+// colour the part before it left. One image where one is enough.
+Result<std::vector<MadeImage>> makeSplitImages(std::span<const std::uint8_t> source, const MakeOptions& options,
+                                               std::span<const std::uint8_t> codeZone);
+
 // The text zone alone, as makeImage stores it: CR LF lines and the final 1Ah.
 struct StoredText {
     std::vector<std::uint8_t> bytes;

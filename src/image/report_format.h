@@ -28,10 +28,14 @@ inline std::string decimal(std::uint64_t value) { return std::to_string(value); 
 // A count for people, its thousands apart: "1,234".
 inline std::string grouped(std::uint64_t value)
 {
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[at]);
+    }
+    return out;
 }
 
 }  // namespace selfview::report
