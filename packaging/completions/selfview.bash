@@ -23,9 +23,13 @@ _selfview()
         COMPREPLY=($(compgen -W "utf8 cp437" -- "$cur"))
         return
         ;;
+    --input)
+        COMPREPLY=($(compgen -W "markup plain ansi" -- "$cur"))
+        return
+        ;;
     --format)
         case $command in
-        text) COMPREPLY=($(compgen -W "stored source plain" -- "$cur")) ;;
+        text) COMPREPLY=($(compgen -W "stored source plain ansi" -- "$cur")) ;;
         shot) COMPREPLY=($(compgen -W "txt ansi html raw png" -- "$cur")) ;;
         esac
         return
@@ -34,7 +38,7 @@ _selfview()
         COMPREPLY=($(compgen -W "8 9" -- "$cur"))
         return
         ;;
-    --title | --tabs | --keys | --scale | --delay | --end-delay)
+    --title | --tabs | --columns | --keys | --scale | --delay | --end-delay)
         return
         ;;
     esac
@@ -42,7 +46,7 @@ _selfview()
     if [[ $cur == -* ]]; then
         local options
         case $command in
-        make) options="-o --output --title --encoding --tabs -h --help" ;;
+        make) options="-o --output --title --encoding --tabs --input --substitute --columns --split -h --help" ;;
         text) options="--format -o --output -h --help" ;;
         info) options="-h --help" ;;
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;

@@ -18,8 +18,12 @@ complete -c selfview -n "__fish_seen_subcommand_from make text shot tour" -s o -
 complete -c selfview -n "__fish_seen_subcommand_from make" -l title -x -d 'the phrase on the title row'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437' -d 'how the text is written'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l tabs -x -d 'tab stops every N columns, 0 keeps tabs'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l input -x -a 'markup plain ansi' -d 'what the text is'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l substitute -d 'characters outside code page 437 by their nearest forms'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l columns -x -d 'the width of an ANSI text'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l split -d 'as many images as the text needs'
 
-complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain' -d 'what to write'
+complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain ansi' -d 'what to write'
 
 complete -c selfview -n "__fish_seen_subcommand_from shot" -l keys -x -d 'the key script'
 complete -c selfview -n "__fish_seen_subcommand_from shot" -l format -x -a 'txt ansi html raw png' -d 'how to write the screen'
