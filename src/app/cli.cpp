@@ -130,10 +130,11 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                          " (default 8); 0 keeps tabs as bytes")
         ->type_name("N")
         ->check(CLI::Range(0, kMaxTabStop).description(""));
-    make->add_option("--input", commandLine.input,
-                     "what TEXT is: markup (the default): text with the markup below; plain: every "
-                     "character is itself, a tilde too; ansi: text with terminal colours and cursor "
-                     "movement (ls --color, ANSI art), played on a terminal and read back as lines")
+    make->add_option(
+            "--input", commandLine.input,
+            "what TEXT is: markup (the default): text with ~hh colours, ~~ for a tilde and ~#d bookmarks; plain: every "
+            "character is itself, a tilde too; ansi: text with terminal colours and cursor "
+            "movement (ls --color, ANSI art), played on a terminal and read back as lines")
         ->type_name("KIND")
         ->check(CLI::IsMember({"markup", "plain", "ansi"}));
     make->add_flag("--substitute", commandLine.substitute,
