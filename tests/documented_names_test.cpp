@@ -3,9 +3,9 @@
 // selfview(1). A name added in one place and not in the others fails here.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,15 +38,75 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-Names matchesOf(const std::string& text, const std::regex& pattern, int group = 0)
+bool isNameCharacter(char c)
+{
+    return std::islower(static_cast<unsigned char>(c)) != 0 || std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+           c == '-';
+}
+
+// The word of lower-case letters, digits and hyphens that starts at `at`.
+std::string nameAt(std::string_view text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size() && isNameCharacter(text[end]))
+        ++end;
+    return std::string(text.substr(at, end - at));
+}
+
+// Every option named in `text`: "-o" or "--output", standing on its own.
+Names optionsIn(std::string_view text)
 {
     Names names;
-    for (std::sregex_iterator match(text.begin(), text.end(), pattern), end; match != end; ++match)
-        names.insert((*match)[group].str());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool starts = text[at] == '-' && (at == 0 || (!std::isalnum(static_cast<unsigned char>(text[at - 1])) &&
+                                                            text[at - 1] != '-' && text[at - 1] != '_'));
+        if (!starts)
+            continue;
+        const std::size_t nameStart = at + 1 < text.size() && text[at + 1] == '-' ? at + 2 : at + 1;
+        if (nameStart >= text.size() || !std::islower(static_cast<unsigned char>(text[nameStart])))
+            continue;
+        const std::string name = nameAt(text, nameStart);
+        names.insert(std::string(text.substr(at, nameStart - at)) + name);
+        at = nameStart + name.size();
+    }
     return names;
 }
 
-const std::regex kOption(R"((^|[^\w-])(--?[a-z][a-z0-9-]*))");
+// The words that follow each `marker` in `text`, as in fish's "-l output".
+Names wordsAfter(std::string_view text, std::string_view marker)
+{
+    Names words;
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
+        const std::string word = nameAt(text, at + marker.size());
+        if (!word.empty())
+            words.insert(word);
+    }
+    return words;
+}
+
+bool holdsWord(std::string_view text, std::string_view word)
+{
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
+        const std::size_t end = at + word.size();
+        if (before && (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]))))
+            return true;
+    }
+    return false;
+}
+
+// "selfview make TEXT \-o IMAGE" for a heading `.SS "selfview make TEXT \-o IMAGE"`: the command,
+// or nothing for the viewer's own heading.
+std::string commandOfHeading(std::string_view line)
+{
+    constexpr std::string_view kPrefix = ".SS \"selfview ";
+    if (!line.starts_with(kPrefix))
+        return {};
+    const std::string word = nameAt(line, kPrefix.size());
+    if (word.empty() || line.size() <= kPrefix.size() + word.size() || line[kPrefix.size() + word.size()] != ' ')
+        return {};
+    return word;
+}
 
 std::string helpOf(std::vector<const char*> arguments)
 {
@@ -84,19 +144,16 @@ std::map<std::string, Names> optionsInHelp()
     const std::string top = helpOf({"--help"});
     std::vector<std::string> commands;
     for (const auto& line : helpSection(top, "Subcommands:")) {
-        std::smatch match;
-        if (std::regex_match(line, match, std::regex(R"(  ([a-z]+)\s.*)")))
-            commands.push_back(match[1]);
+        if (line.starts_with("  ") && !nameAt(line, 2).empty())
+            commands.push_back(nameAt(line, 2));
     }
     auto optionLines = [](const std::string& help) {
         Names names;
         for (const auto& line : helpSection(help, "Options:")) {
-            std::smatch match;
             // "  -o,--output FILE   ...": the names before the first blank.
-            if (std::regex_match(line, match, std::regex(R"(  (-[^ ]+).*)"))) {
-                std::string spelled = match[1];
-                spelled = spelled.substr(0, spelled.find(':'));
-                for (const auto& name : matchesOf(spelled, kOption, 2))
+            if (line.starts_with("  -")) {
+                const std::string spelled = line.substr(2, line.find_first_of(" :", 2) - 2);
+                for (const auto& name : optionsIn(spelled))
                     names.insert(name);
             }
         }
@@ -149,19 +206,18 @@ std::map<std::string, Names> optionsInManPage(const std::vector<std::string>& pa
         }
     };
     for (const auto& line : manSection(page, "COMMANDS")) {
-        std::smatch match;
-        if (std::regex_match(line, match, std::regex(R"(\.SS "selfview ([a-z]+) .*)")))
-            options[match[1]];
+        if (const auto command = commandOfHeading(line); !command.empty())
+            options[command];
     }
     tags(manSection(page, "COMMANDS"), [&](const std::string& part, const std::string& tag) {
-        std::smatch match;
-        if (!std::regex_match(part, match, std::regex(R"(\.SS "selfview ([a-z]+) .*)")))
+        const auto command = commandOfHeading(part);
+        if (command.empty())
             return;
-        for (const auto& name : matchesOf(tag, kOption, 2))
-            options[match[1]].insert(name);
+        for (const auto& name : optionsIn(tag))
+            options[command].insert(name);
     });
     tags(manSection(page, "OPTIONS"), [&](const std::string&, const std::string& tag) {
-        for (const auto& name : matchesOf(tag, kOption, 2))
+        for (const auto& name : optionsIn(tag))
             options[""].insert(name);
     });
     return options;
@@ -204,17 +260,17 @@ TEST(DocumentedNames, EachCompletionKnowsTheCommandsAndOptionsOfHelp)
         SCOPED_TRACE(completion);
         const std::string text = fileText(completion);
         for (const auto& command : commands)
-            EXPECT_TRUE(std::regex_search(text, std::regex("\\b" + command + "\\b"))) << "no command " << command;
+            EXPECT_TRUE(holdsWord(text, command)) << "no command " << command;
         // fish spells "-o,--output" as "-s o -l output".
-        Names named = matchesOf(text, kOption, 2);
+        Names named = optionsIn(text);
         std::string fishCompletions;
         for (const auto& line : linesOf(text)) {
             if (line.starts_with("complete "))
                 fishCompletions += line + "\n";
         }
-        for (const auto& longName : matchesOf(fishCompletions, std::regex(R"( -l ([a-z][a-z0-9-]*))"), 1))
+        for (const auto& longName : wordsAfter(fishCompletions, " -l "))
             named.insert("--" + longName);
-        for (const auto& shortName : matchesOf(fishCompletions, std::regex(R"( -s ([a-z]))"), 1))
+        for (const auto& shortName : wordsAfter(fishCompletions, " -s "))
             named.insert("-" + shortName);
         for (const auto& option : options)
             EXPECT_TRUE(named.contains(option)) << "no option " << option;
@@ -238,7 +294,12 @@ TEST(DocumentedNames, TheManPageListsEveryKeyNameTheParserTakes)
         else if (inside)
             keyNamesPart += line + "\n";
     }
-    const Names documented = matchesOf(keyNamesPart, std::regex(R"(\\fB([^\\]+)\\fR)"), 1);
+    Names documented;
+    for (std::size_t at = keyNamesPart.find("\\fB"); at != std::string::npos; at = keyNamesPart.find("\\fB", at + 1)) {
+        const std::size_t end = keyNamesPart.find("\\fR", at);
+        if (end != std::string::npos)
+            documented.insert(keyNamesPart.substr(at + 3, end - at - 3));
+    }
     Names parsed;
     for (const auto name : platform::scan::keyNames())
         parsed.insert(std::string(name));
