@@ -207,7 +207,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                     about.documentsFolder + "\n";
     // Paragraphs are folded to the terminal's width with the rest of the help.
     app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or "
-               "Alt+1..Alt+0) bookmarks, T write or print, Esc quit. When standard output is not a "
+               "Alt+1..Alt+0) bookmarks, T write or print, Esc or q quit. When standard output is not a "
                "terminal, the document's text is written instead.\n\n"
                "Examples:\n"
                "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"
