@@ -26,13 +26,13 @@ Rectangle changedRectangle(const Picture& before, const Picture& after)
     for (int y = 0; y < after.height; ++y) {
         const auto* oldRow = &before.pixels[static_cast<std::size_t>(y) * after.width];
         const auto* newRow = &after.pixels[static_cast<std::size_t>(y) * after.width];
-        const auto [firstOld, firstNew] = std::mismatch(oldRow, oldRow + after.width, newRow);
-        if (firstOld == oldRow + after.width)
+        const auto* first = std::mismatch(oldRow, oldRow + after.width, newRow).first;
+        if (first == oldRow + after.width)
             continue;
         int last = after.width - 1;
         while (oldRow[last] == newRow[last])
             --last;
-        changed.left = std::min(changed.left, static_cast<int>(firstOld - oldRow));
+        changed.left = std::min(changed.left, static_cast<int>(first - oldRow));
         changed.right = std::max(changed.right, last);
         changed.top = std::min(changed.top, y);
         changed.bottom = y;
