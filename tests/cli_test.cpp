@@ -354,5 +354,76 @@ TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
     }
 }
 
+TEST_F(CommandLineTest, AnAnsiArtFileTitlesItsImageUnlessTheTitleIsGiven)
+{
+    // 128 bytes: "SAUCE00", a 35-byte title, and the rest of the record left blank.
+    const std::string record = "SAUCE00" + std::string("MY ART") + std::string(29, ' ') + std::string(86, '\0');
+    testing::writeFileText(folder / "art.ans", "\x1b[1;33m\xDB\xDB\r\n\x1A" + record);
+    const struct {
+        std::vector<std::string> title;
+        std::string firstRow;
+    } cases[] = {
+        {{}, "    MY ART                                    USE ARROW KEYS TO SCROLL TEXT\n"},
+        {{"--title", "NOTES"}, "    NOTES                                     USE ARROW KEYS TO SCROLL TEXT\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstRow);
+        std::vector<std::string> arguments = {"make",       path("art.ans"), "--input", "ansi",
+                                              "--encoding", "cp437",         "-o",      path("art.exe")};
+        arguments.insert(arguments.end(), c.title.begin(), c.title.end());
+        ASSERT_EQ(run(arguments).status, 0);
+        ASSERT_EQ(run({"shot", path("art.exe"), "--keys", "Esc", "-o", path("art.txt")}).status, 0);
+        const auto screen = testing::fileText(folder / "art.txt");
+        EXPECT_EQ(screen.substr(0, screen.find('\n') + 1), c.firstRow);
+    }
+    ASSERT_EQ(run({"text", path("art.exe"), "-o", path("art.stored")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "art.stored"), "~07~0E\xDB\xDB~07\r\n\x1A");
+}
+
+TEST_F(CommandLineTest, SplitWritesNumberedImagesBesideTheNamedOne)
+{
+    std::string big;
+    for (int line = 0; line < 4000; ++line)
+        big += "line " + std::to_string(line) + " of a text too large for one image\n";
+    testing::writeFileText(folder / "big.txt", big);
+
+    const auto refused = run({"make", path("big.txt"), "-o", path("big.exe")});
+    EXPECT_EQ(refused.status, app::kExitFailure);
+    expectOneLine(refused.err);
+    EXPECT_NE(refused.err.find("the first 1,342 lines fit; --split makes it 4 images"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.exe"));
+
+    const auto toStandardOutput = run({"make", path("big.txt"), "-o", "-", "--split"});
+    EXPECT_EQ(toStandardOutput.status, app::kExitFailure);
+    expectOneLine(toStandardOutput.err);
+
+    const auto split = run({"make", path("big.txt"), "-o", path("big.exe"), "--split"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.err, "selfview: " + path("big.txt") + ": split into 4 images, " + path("big-1.exe") + " to " +
+                             path("big-4.exe") + "\n");
+    std::string joined;
+    for (const char* part : {"big-1.exe", "big-2.exe", "big-3.exe", "big-4.exe"}) {
+        ASSERT_EQ(run({"text", path(part), "--format", "plain", "-o", path("part.txt")}).status, 0);
+        joined += testing::fileText(folder / "part.txt");
+    }
+    EXPECT_TRUE(joined == big) << "the parts do not hold the text";
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.exe"));
+}
+
+TEST_F(CommandLineTest, PlainTextKeepsItsTildesAndAnsiTextComesBackOut)
+{
+    testing::writeFileText(folder / "readme.txt", "version 5.2~beta\n");
+    ASSERT_EQ(run({"make", path("readme.txt"), "--input", "plain", "-o", path("readme.exe")}).status, 0);
+    ASSERT_EQ(run({"text", path("readme.exe"), "--format", "plain", "-o", path("readme.out")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "readme.out"), "version 5.2~beta\n");
+
+    ASSERT_EQ(run({"text", path("doc.exe"), "--format", "ansi", "-o", path("doc.ans")}).status, 0);
+    // The window is blanked in the starting colour, blue: each row shows it to the 80th column.
+    EXPECT_EQ(testing::fileText(folder / "doc.ans"), "\x1b[0;97;44mTitle line" + std::string(70, ' ') +
+                                                         "\x1b[0m\n\x1b[0;97;44msecond  line" + std::string(68, ' ') +
+                                                         "\x1b[0m\n");
+}
+
 }  // namespace
 }  // namespace selfview

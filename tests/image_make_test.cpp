@@ -266,6 +266,40 @@ TEST(MakeImage, WarnsAboutMarkupThatDoesNotDoWhatItLooksLike)
     }
 }
 
+TEST(MakeImage, WarnsAboutWhatTheReaderWillNotSee)
+{
+    struct WarningCase {
+        std::string source;
+        std::vector<std::string> warnings;  // each the start of one warning
+    };
+    const WarningCase cases[] = {
+        {"~00black\n~44red ~47ok ~44again\n",
+         {"t.txt:1: colour ~00 writes black on black", "t.txt:2: colour ~44 writes red on red"}},
+        // Blanks, and blocks that paint a patch of the colour, are no hidden text.
+        {"~00   \u2588\u2588\u2592~07\n~77\n~07x\n", {}},
+        {std::string(1000, 'x') + "\n",
+         {"t.txt:1: the line is 1,000 bytes long; past column 999 the status row's Col field"}},
+        // The farthest view right starts at byte 1,020 and shows 80 columns.
+        {std::string(1100, 'x') + "\n" + std::string(1300, 'y') + "\n" + std::string(1200, 'z') + "\n",
+         {"t.txt:1: the line is 1,100 bytes long; past column 999 the status row's Col field (three digits) shows "
+          "only the last three (and 2 more lines like it)",
+          "t.txt:2: the line runs farther than sideways scrolling reaches (1,020 bytes to the right, then 80 "
+          "columns): its last 200 characters are never seen; break it (and 1 more line like it)"}},
+        {std::string(10000, '\n'),
+         {"t.txt: the text has 10,000 lines; past line 9,999 the status row's Row field (four digits) shows only "
+          "the last four"}},
+        {std::string(9999, '\n'), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 40));
+        auto made = make(c.source, {.sourceName = "t.txt"});
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        ASSERT_EQ(made->warnings.size(), c.warnings.size());
+        for (std::size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(made->warnings[k].substr(0, c.warnings[k].size()), c.warnings[k]);
+    }
+}
+
 TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
 {
     // Text and table may end at FBFEh: 62,010 bytes from 09C4h. 607 lines of 100 bytes, one more
