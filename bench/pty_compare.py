@@ -162,7 +162,9 @@ def main():
     parser.add_argument("--quiet-ms", type=float, default=150)
     parser.add_argument("--pages", type=int, default=5)
     parser.add_argument("--downs", type=int, default=10)
-    parser.add_argument("--less-quit", default="q", help="q (default) or Esc-like keys for less")
+    parser.add_argument("--less-quit", default="q", help="the key that ends less (default q)")
+    parser.add_argument("--selfview-quit", default="Esc", choices=["Esc", "q"],
+                        help="the key that ends selfview: Esc (after ESCDELAY) or q (at once)")
     options = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="selfview-pty-")
@@ -175,7 +177,7 @@ def main():
     subprocess.run([options.selfview, "make", os.path.join(work, "doc.txt"), "-o", image], check=True)
 
     programs = {
-        "selfview": ([options.selfview, image], b"\x1b"),
+        "selfview": ([options.selfview, image], b"\x1b" if options.selfview_quit == "Esc" else b"q"),
         "less -R": (["less", "-R", os.path.join(work, "doc.ans")], options.less_quit.encode()),
     }
     results = {name: [] for name in programs}
