@@ -6,6 +6,7 @@
 #include "app/embedded.h"
 #include "convert/convert.h"
 #include "convert/sauce.h"
+#include "image/cp437.h"
 #include "image/extract.h"
 #include "image/image_file.h"
 
@@ -110,6 +111,19 @@ TEST(Convert, EachInputKindStoresTheBytesItShould)
     }
 }
 
+TEST(Convert, NormalisingLeavesEveryGlyphOfTheCodePageAlone)
+{
+    std::string glyphs;
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        if (byte != '\n')
+            cp437::appendUtf8(glyphs, cp437::glyphOf(static_cast<std::uint8_t>(byte)));
+    }
+    const auto fitted = fitToCodePage(bytesOf(glyphs), OutsideCharacters::Refuse, "glyphs");
+    ASSERT_TRUE(fitted.ok()) << fitted.error().message;
+    EXPECT_EQ(fitted->text, glyphs);
+    EXPECT_TRUE(fitted->warnings.empty());
+}
+
 TEST(Convert, RefusalListsTheFirstTwentyPlacesAndCountsTheRest)
 {
     std::string source = "ok\n";
@@ -134,7 +148,7 @@ TEST(Convert, RefusalListsTheFirstTwentyPlacesAndCountsTheRest)
     ASSERT_TRUE(substituted.ok()) << substituted.error().message;
     ASSERT_EQ(substituted->warnings.size(), 1u);
     EXPECT_EQ(substituted->warnings[0], "notes.txt: replaced 26 characters that code page 437 lacks: U+0159 '\xC5\x99' "
-                                        "as \"r\" 25 times, U+200B as nothing 1 time");
+                                        "as r 25 times, U+200B as nothing 1 time");
 }
 
 TEST(Convert, TextThatIsNotUtf8NamesTheByteAndTheLikelyEncoding)

@@ -20,7 +20,7 @@ using report::grouped;
 
 // The PC's own screen height: art drawn for it places the cursor within 25 rows.
 constexpr int kScreenRows = 25;
-constexpr std::uint8_t kDefaultAttribute = 0x07;
+constexpr std::uint8_t kDefaultAttribute = layout::kStoredAttribute;
 // The cell after a double-width character holds this instead of a character.
 constexpr std::uint32_t kWideCharacterTail = 0xFFFFFFFF;
 
@@ -76,8 +76,9 @@ public:
         }
     }
 
-    // The rows scrolled off, then the screen's down to its last written row or the cursor's.
-    std::vector<std::vector<PcCell>> rows()
+    // The markup of every row: those scrolled off, then the screen's down to its last written
+    // row or the cursor's.
+    std::string finish()
     {
         vterm_screen_flush_damage(screen_);
         VTermPos cursor;
@@ -97,15 +98,16 @@ public:
                 lastRow = std::max(lastRow, row);
             screenRows.push_back(std::move(cells));
         }
-        auto all = std::move(scrolledOff_);
         for (int row = 0; row <= lastRow; ++row)
-            all.push_back(std::move(screenRows[static_cast<std::size_t>(row)]));
-        return all;
+            appendRow(screenRows[static_cast<std::size_t>(row)]);
+        return std::move(markup_);
     }
 
     const DroppedSequences& dropped() const { return dropped_; }
 
 private:
+    // A row that scrolls off the top is final: its markup is written at once, so that a long
+    // text never holds more than a screen of cells.
     void keepRow(int columns, const VTermScreenCell* cells)
     {
         std::vector<PcCell> row;
@@ -114,7 +116,13 @@ private:
                 row.push_back(pcCellOf(cells[column]));
         }
         trimBlankEnd(row);
-        scrolledOff_.push_back(std::move(row));
+        appendRow(row);
+    }
+
+    void appendRow(const std::vector<PcCell>& row)
+    {
+        markup_ += markupOfRow(row, entering_);
+        markup_.push_back('\n');
     }
 
     void noteProperty(VTermProp property)
@@ -188,7 +196,8 @@ private:
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
     VTermParserCallbacks fallbacks_{};
-    std::vector<std::vector<PcCell>> scrolledOff_;
+    std::string markup_;
+    std::uint8_t entering_ = kDefaultAttribute;
     DroppedSequences dropped_;
     bool counting_ = false;
     std::optional<VTermProp> lastTitleHalf_;
@@ -267,11 +276,7 @@ RenderedAnsi renderAnsi(std::string_view text, int columns)
     }
 
     RenderedAnsi rendered;
-    std::uint8_t entering = kDefaultAttribute;
-    for (const auto& row : screen.rows()) {
-        rendered.markup += markupOfRow(row, entering);
-        rendered.markup.push_back('\n');
-    }
+    rendered.markup = screen.finish();
     // A text that opens with a colour escape starts the viewer in that colour, blank rows and
     // all; one in the default colour first keeps the blanks black, as on the terminal.
     const std::string_view start(rendered.markup);

@@ -295,7 +295,7 @@ std::string replacementWarning(const std::map<char32_t, Replacement>& replaced, 
             continue;
         }
         warning += (k == 0 ? " " : ", ") + named(character) + " as " +
-                   (replacement->form.empty() ? std::string("nothing") : "\"" + replacement->form + "\"") + " " +
+                   (replacement->form.empty() ? std::string("nothing") : replacement->form) + " " +
                    grouped(replacement->count) + (replacement->count == 1 ? " time" : " times");
     }
     if (order.size() > kReplacementsNamed)

@@ -271,6 +271,9 @@ public:
             if (fitting == 0 && first < lineCount())
                 return {};
             part.end = first + fitting == lineCount() ? lineCount() : cutNear(first, first + fitting);
+            // A size whose header holds a 1Ah would stop a TYPE listing there: a line less avoids it.
+            if (part.end < lineCount() && part.end > first + 1 && headerHoldsCtrlZ(part))
+                --part.end;
             for (std::uint32_t line = first; line < part.end; ++line)
                 attribute = attributeAfter(line, attribute);
             first = part.end;
@@ -357,6 +360,15 @@ private:
                 return cut;
         }
         return limit;
+    }
+
+    bool headerHoldsCtrlZ(const Part& part) const
+    {
+        const std::uint64_t textBytes = part.carriedColour.size() + starts_[part.end] - starts_[part.first] + 1;
+        const std::uint64_t fileBytes =
+            layout::fileOffset(layout::kText) + textBytes + 2 * (std::uint64_t{part.end - part.first} + 1);
+        const auto header = mzHeaderFor(static_cast<std::uint32_t>(fileBytes));
+        return std::ranges::find(header, kCtrlZ) != header.end();
     }
 
     static std::vector<std::uint8_t> colourEscape(std::uint8_t attribute)
