@@ -223,6 +223,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         app.parse(argc, argv);
         if (shot->parsed() && commandLine.format != "png" && shot->count("--font-width") + shot->count("--scale") > 0)
             throw CLI::ValidationError("--font-width and --scale draw a picture: add --format png");
+        if (make->parsed() && commandLine.input != "ansi" && make->count("--columns") > 0)
+            throw CLI::ValidationError("--columns is the width of the terminal an ANSI text is played on: add "
+                                       "--input ansi");
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help, out, err);
     } catch (const CLI::CallForAllHelp& help) {
