@@ -345,6 +345,8 @@ TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
         {{}, "    SELFVIEW DOCUMENT                         USE ARROW KEYS TO SCROLL TEXT\n"},
         {{"--title", "NOTES"}, "    NOTES                                     USE ARROW KEYS TO SCROLL TEXT\n"},
         {{"--title", ""}, "                                              USE ARROW KEYS TO SCROLL TEXT\n"},
+        {{"--title", "\u00D8rsted\u2019s", "--substitute"},
+         "    Orsted's                                  USE ARROW KEYS TO SCROLL TEXT\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstRow);

@@ -108,8 +108,15 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     if (!converted)
         return reportFailure(converted.error(), err);
 
+    // The title is text too: normalised, and with --substitute written in the code page's forms.
+    const std::string& title = !commandLine.titleGiven && converted->title ? *converted->title : commandLine.title;
+    const auto fittedTitle = convert::fitToCodePage(
+        std::span(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()), conversion.outside, "--title");
+    if (!fittedTitle)
+        return reportFailure(fittedTitle.error(), err);
+
     MakeOptions options;
-    options.title = !commandLine.titleGiven && converted->title ? *converted->title : commandLine.title;
+    options.title = fittedTitle->text;
     options.encoding = converted->encoding;
     options.tabStop = commandLine.tabStop;
     options.sourceName = conversion.sourceName;
@@ -118,8 +125,10 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                                   : oneImage(makeImage(converted->markup, options, embedded::viewerCode()));
     if (!made)
         return reportFailure(made.error(), err);
-    for (const auto& warning : converted->warnings)
-        err << kProgram << ": warning: " << warning << '\n';
+    for (const auto* warnings : {&fittedTitle->warnings, &converted->warnings}) {
+        for (const auto& warning : *warnings)
+            err << kProgram << ": warning: " << warning << '\n';
+    }
     for (const auto& image : *made) {
         for (const auto& warning : image.warnings)
             err << kProgram << ": warning: " << warning << '\n';
