@@ -27,8 +27,21 @@ Error cannotWrite(const std::string& path, int error)
 }
 
 // Where a write to `path` lands: the path itself, or the file a chain of symbolic links leads to,
-// so that replacing it keeps the links.
-Result<std::string> finalPath(const std::string& path)
+// so that replacing it keeps the links. A link of /proc (/dev/stdout leads to one) names a file
+// someone has open rather than a path.
+struct FinalPath {
+    std::string path;
+    bool openFile = false;
+};
+
+bool inProc(const std::filesystem::path& link)
+{
+    std::error_code error;
+    const auto folder = std::filesystem::canonical(link.parent_path().empty() ? "." : link.parent_path(), error);
+    return !error && folder.string().starts_with("/proc/");
+}
+
+Result<FinalPath> finalPath(const std::string& path)
 {
     // As many links as the system follows in a path before it gives up with ELOOP.
     constexpr int kMaxLinks = 40;
@@ -37,7 +50,9 @@ Result<std::string> finalPath(const std::string& path)
         std::error_code error;
         const auto status = std::filesystem::symlink_status(current, error);
         if (error || !std::filesystem::is_symlink(status))
-            return current.string();
+            return FinalPath{current.string()};
+        if (inProc(current))
+            return FinalPath{current.string(), true};
         const auto target = std::filesystem::read_symlink(current, error);
         if (error)
             return cannotWrite(path, error.value());
@@ -48,9 +63,10 @@ Result<std::string> finalPath(const std::string& path)
 
 // A file that is there and is not a regular file (a device, a FIFO, a socket, the terminal
 // behind /dev/stdout) is written into as it stands: nothing is created, truncated or replaced.
-Result<void> writeIntoExisting(const std::string& path, std::span<const std::uint8_t> bytes)
+// `flags` may add O_APPEND.
+Result<void> writeIntoExisting(const std::string& path, std::span<const std::uint8_t> bytes, int flags = 0)
 {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
     if (descriptor < 0)
         return cannotWrite(path, errno);
     int error = writeAll(descriptor, bytes).error;
@@ -102,13 +118,11 @@ Result<void> writeFile(const std::string& path, std::span<const std::uint8_t> by
     const auto target = finalPath(path);
     if (!target)
         return target.error();
-    // The links of /proc (/dev/stdout is one) name open files, not paths: a regular file reached
-    // through one is written into, as its opener sees it.
-    struct stat reached {};
-    if (exists &&
-        (::stat(target->c_str(), &reached) != 0 || reached.st_dev != status.st_dev || reached.st_ino != status.st_ino))
-        return writeIntoExisting(path, bytes);
-    return replaceFile(*target, path, bytes);
+    // A regular file that someone has open is the shell's redirection: it is added to, after
+    // whatever it holds by now ("> FILE" left it empty, ">> FILE" asks for the end).
+    if (exists && target->openFile)
+        return writeIntoExisting(path, bytes, O_APPEND);
+    return replaceFile(target->path, path, bytes);
 }
 
 }  // namespace

@@ -78,6 +78,19 @@ same_as_made sub/new.exe || fail "dangling: no image where the link points"
 same_as_made from-pipe || fail "stdout pipe: the pipe did not get the image"
 "$selfview" make doc.txt -o /dev/stdout >from-redirect || fail "stdout file: make failed"
 same_as_made from-redirect || fail "stdout file: the file did not get the image"
+{
+    printf 'before'
+    "$selfview" make doc.txt -o /dev/stdout || fail "stdout after output: make failed"
+} >after-output
+printf 'old' >appended
+"$selfview" make doc.txt -o /dev/stdout >>appended || fail "stdout appended: make failed"
+for added in after-output:before appended:old; do
+    file=${added%:*}
+    { printf '%s' "${added#*:}"; cat expected.exe; } | cmp -s - "$file" ||
+        fail "$file: the image does not follow what the file held"
+done
+"$selfview" make doc.txt -o /dev/fd/1 >from-fd || fail "fd: make failed"
+same_as_made from-fd || fail "fd: the file did not get the image"
 [[ -L /dev/stdout ]] || fail "stdout: /dev/stdout was replaced"
 
 # What cannot be written into is refused in one line and left as it was.
