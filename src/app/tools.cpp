@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
+#include <variant>
 
 #include "app/embedded.h"
 #include "app/shot.h"
@@ -191,6 +193,33 @@ int runText(const CommandLine& commandLine, std::ostream& err)
     return kExitSuccess;
 }
 
+// What shot and tour run the viewer on: the script's keys, the image, and host files in which the
+// write command really writes. Names are taken relative to the current folder, as DOS takes them
+// relative to the current directory, and the image being viewed is never one of them.
+struct ScriptedRun {
+    std::vector<platform::Key> keys;
+    LoadedImage image;
+    std::unique_ptr<platform::HostFiles> files;
+};
+
+// The run, or the exit status of a bad key script or an image that cannot be viewed.
+std::variant<ScriptedRun, int> prepareScriptedRun(const CommandLine& commandLine, std::string_view verb,
+                                                  std::ostream& err)
+{
+    auto keys = platform::parseKeyScript(commandLine.keys);
+    if (!keys) {
+        err << kProgram << " " << verb << ": --keys: " << keys.error().message << '\n';
+        return kExitUsage;
+    }
+    auto image = loadImageToView(commandLine, {}, err);
+    if (!image)
+        return reportFailure(image.error(), err);
+    auto files = std::make_unique<platform::HostFiles>(std::filesystem::current_path(),
+                                                       platform::printerCommandsFromEnvironment());
+    files->setViewedImage(commandLine.image);
+    return ScriptedRun{std::move(*keys), std::move(*image), std::move(files)};
+}
+
 int runShot(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = shotFormatNamed(commandLine.format.empty() ? "txt" : commandLine.format);
@@ -203,20 +232,12 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(binaryToTerminal("a picture"), err);
     if (overwritesInput(commandLine.image, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
-    auto keys = platform::parseKeyScript(commandLine.keys);
-    if (!keys) {
-        err << kProgram << " shot: --keys: " << keys.error().message << '\n';
-        return kExitUsage;
-    }
-    auto image = loadImageToView(commandLine, {}, err);
-    if (!image)
-        return reportFailure(image.error(), err);
-    // The write command may really write: names are taken relative to the current folder, as
-    // DOS takes them relative to the current directory.
-    platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
-    files.setViewedImage(commandLine.image);
-    const auto screen = takeShot(*image->segment, std::move(*keys), files);
-    reportNotes(files.diagnostics(), err);
+    auto run = prepareScriptedRun(commandLine, "shot", err);
+    if (const int* status = std::get_if<int>(&run))
+        return *status;
+    auto& [keys, image, files] = std::get<ScriptedRun>(run);
+    const auto screen = takeShot(*image.segment, std::move(keys), *files);
+    reportNotes(files->diagnostics(), err);
     const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
     if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title, commandLine.picture));
         !written)
@@ -230,17 +251,12 @@ int runTour(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(binaryToTerminal("an animation"), err);
     if (overwritesInput(commandLine.image, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the animation"), err);
-    auto keys = platform::parseKeyScript(commandLine.keys);
-    if (!keys) {
-        err << kProgram << " tour: --keys: " << keys.error().message << '\n';
-        return kExitUsage;
-    }
-    auto image = loadImageToView(commandLine, {}, err);
-    if (!image)
-        return reportFailure(image.error(), err);
-    // As for shot, the write command really writes.
-    platform::HostFiles files(std::filesystem::current_path(), platform::printerCommandsFromEnvironment());
-    const auto screens = takeTour(*image->segment, std::move(*keys), files);
+    auto run = prepareScriptedRun(commandLine, "tour", err);
+    if (const int* status = std::get_if<int>(&run))
+        return *status;
+    auto& [keys, image, files] = std::get<ScriptedRun>(run);
+    const auto screens = takeTour(*image.segment, std::move(keys), *files);
+    reportNotes(files->diagnostics(), err);
     if (const auto written =
             writeOutput(commandLine.output, picture::animateScreens(screens, commandLine.picture, commandLine.timing));
         !written)
