@@ -19,8 +19,7 @@ std::string longText(bool coloured)
     for (int line = 0; text.size() < 1024 * 1024; ++line) {
         text += "line " + std::to_string(line) + " of a long text, plain words and a tilde ~ ";
         if (line % 10 == 0)
-            text += coloured ? "\x1b[01;34m\u201Cdir\u0159\u201D\x1b[0m"
-                             : "\u201Cdir\u0159\u201D";
+            text += coloured ? "\x1b[01;34m\u201Cdir\u0159\u201D\x1b[0m" : "\u201Cdir\u0159\u201D";
         text += "\n";
     }
     return text;
