@@ -239,6 +239,40 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
     EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");
 }
 
+// image/ says what is wrong; the command line adds the advice in its own words, by kind.
+TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
+{
+    testing::writeFileText(folder / "empty.exe", "");
+    testing::writeFileText(folder / "latin1.txt", "caf\xe9\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"text", path("empty.exe")}, app::kExitFailure, "; make an image with selfview make TEXT -o IMAGE\n"},
+        {{"text", path("doc.txt")},
+         app::kExitFailure,
+         "; to view a text, make an image of it first: selfview make TEXT -o IMAGE\n"},
+        {{"shot", path("junk.exe"), "--keys", "Esc"},
+         app::kExitFailure,
+         "; selfview info lists every problem; make the image again with selfview make\n"},
+        {{"make", path("latin1.txt"), "-o", path("x.exe")},
+         app::kExitFailure,
+         "latin1.txt:1:4: byte E9h is not UTF-8; save the text as UTF-8 or make it with --encoding cp437\n"},
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", std::string(60, 'T')},
+         app::kExitUsage,
+         "selfview: --title: the title phrase has 60 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const auto outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        expectOneLine(outcome.err);
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}
+
 TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
 {
     std::ostringstream err;

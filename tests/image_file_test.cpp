@@ -137,11 +137,9 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         ASSERT_FALSE(loaded.ok());
         const auto& message = loaded.error().message;
         EXPECT_EQ(message.rfind("broken.exe: not a viewable document image: ", 0), 0u) << message;
-        EXPECT_TRUE(message.find("make the image again with selfview make") != std::string::npos ||
-                    message.find("make an image of it first: selfview make") != std::string::npos ||
-                    message.find("make an image with selfview make") != std::string::npos ||
-                    message.find("; the file seems cut short") != std::string::npos)
-            << message;
+        // The command line adds the advice for the kind; image/ never names a command.
+        EXPECT_NE(loaded.error().kind, ErrorKind::Failed);
+        EXPECT_EQ(message.find("selfview "), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
     }
 }
@@ -188,7 +186,7 @@ TEST(LoadImage, ListsEveryProblemButStopsListingABrokenTable)
 
     auto loaded = loadImage(file, "x");
     ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().message.find("(and 8 more; selfview info lists them)"), std::string::npos);
+    EXPECT_NE(loaded.error().message.find("(and 8 more)"), std::string::npos);
 }
 
 TEST(LoadImage, AFileThatIsNoDosProgramIsRefusedWithOneReasonAndWhatToDo)
@@ -196,19 +194,21 @@ TEST(LoadImage, AFileThatIsNoDosProgramIsRefusedWithOneReasonAndWhatToDo)
     const struct {
         std::string bytes;
         std::string message;
+        ErrorKind kind;
     } cases[] = {
-        {"", "empty.exe: not a viewable document image: the file is empty; make an image with selfview make"},
-        {"hello\n", "empty.exe: not a viewable document image: it does not start with \"MZ\" (found 68h 65h); to "
-                    "view a text, make an image of it first: selfview make TEXT -o IMAGE"},
-        {"M", "empty.exe: not a viewable document image: it does not start with \"MZ\" (found 4Dh);"},
+        {"", "empty.exe: not a viewable document image: the file is empty", ErrorKind::EmptyImage},
+        {"hello\n", "empty.exe: not a viewable document image: it does not start with \"MZ\" (found 68h 65h)",
+         ErrorKind::NotAnImage},
+        {"M", "empty.exe: not a viewable document image: it does not start with \"MZ\" (found 4Dh)",
+         ErrorKind::NotAnImage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         const File file(c.bytes.begin(), c.bytes.end());
         auto loaded = loadImage(file, "empty.exe");
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.error().message.rfind(c.message, 0), 0u) << loaded.error().message;
-        EXPECT_EQ(loaded.error().message.find("more;"), std::string::npos) << loaded.error().message;
+        EXPECT_EQ(loaded.error().message, c.message);
+        EXPECT_EQ(loaded.error().kind, c.kind);
     }
 }
 

@@ -334,9 +334,10 @@ TEST(MakeImage, SetsTheTitlePhraseFromUtf8)
     EXPECT_TRUE(make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes, 'T')}).ok());
     auto tooLong = make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes + 1, 'T')});
     ASSERT_FALSE(tooLong.ok());
-    EXPECT_EQ(tooLong.error().message.rfind("--title: ", 0), 0u);
+    EXPECT_EQ(tooLong.error().kind, ErrorKind::BadTitle);
     auto noGlyph = make("x\n", {.title = "PRICE \u20AC"});
     ASSERT_FALSE(noGlyph.ok());
+    EXPECT_EQ(noGlyph.error().kind, ErrorKind::BadTitle);
     EXPECT_NE(noGlyph.error().message.find("U+20AC"), std::string::npos);
 }
 

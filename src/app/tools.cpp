@@ -312,10 +312,28 @@ int writePlainText(const LoadedImage& image, std::ostream& err)
     return kExitSuccess;
 }
 
+std::string messageFor(const Error& error)
+{
+    switch (error.kind) {
+    case ErrorKind::Failed:
+    case ErrorKind::ImageCutShort: return error.message;
+    case ErrorKind::EmptyImage: return error.message + "; make an image with selfview make TEXT -o IMAGE";
+    case ErrorKind::NotAnImage:
+        return error.message + "; to view a text, make an image of it first: selfview make TEXT -o IMAGE";
+    case ErrorKind::BrokenImage:
+        return error.message + "; selfview info lists every problem; make the image again with selfview make";
+    case ErrorKind::TextNotUtf8: return error.message + "; save the text as UTF-8 or make it with --encoding cp437";
+    case ErrorKind::BadTitle: return "--title: " + error.message;
+    case ErrorKind::BadTabStop: return "--tabs " + error.message;
+    }
+    return error.message;
+}
+
 int reportFailure(const Error& error, std::ostream& err)
 {
-    err << kProgram << ": " << error.message << '\n';
-    return kExitFailure;
+    err << kProgram << ": " << messageFor(error) << '\n';
+    const bool badOption = error.kind == ErrorKind::BadTitle || error.kind == ErrorKind::BadTabStop;
+    return badOption ? kExitUsage : kExitFailure;
 }
 
 void reportNotes(const std::vector<std::string>& notes, std::ostream& err)

@@ -59,7 +59,11 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
 // the viewer would show it, whole lines, as a pager would pass it on.
 int writePlainText(const LoadedImage& image, std::ostream& err);
 
-// One line on `err`, "selfview: " and the message; the failure status.
+// The message with the advice its kind calls for, in the command line's words.
+std::string messageFor(const Error& error);
+
+// One line on `err`, "selfview: " and messageFor(error); the exit status its kind calls for (the
+// usage status for an option's value that cannot be used).
 int reportFailure(const Error& error, std::ostream& err);
 
 // Each note on a line of its own on `err`, after "selfview: ".

@@ -281,26 +281,25 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
     // Without the signature the file is no DOS program at all, most often a text given where its
     // image was meant; the rest of the check would only list what follows from that.
     if (fileBytes.empty())
-        return Error{refused + "the file is empty; make an image with selfview make TEXT -o IMAGE"};
+        return Error{refused + "the file is empty", ErrorKind::EmptyImage};
     if (fileBytes.size() < 2 || fileBytes[0] != 'M' || fileBytes[1] != 'Z')
         return Error{refused + "it does not start with \"MZ\" (found " + hexByte(fileBytes[0]) +
-                     (fileBytes.size() > 1 ? " " + hexByte(fileBytes[1]) : std::string()) +
-                     "); to view a text, make an image of it first: selfview make TEXT -o IMAGE"};
+                         (fileBytes.size() > 1 ? " " + hexByte(fileBytes[1]) : std::string()) + ")",
+                     ErrorKind::NotAnImage};
     if (hasFatalProblem(problems)) {
         const auto fatalCount = std::ranges::count_if(
             problems, [](const ImageProblem& problem) { return problem.severity == ImageProblem::Severity::Fatal; });
         std::string message = refused + problems.front().message;
         if (fatalCount > 1)
-            message += " (and " + std::to_string(fatalCount - 1) + " more; selfview info lists them)";
+            message += " (and " + std::to_string(fatalCount - 1) + " more)";
         // A copy cut short is the likeliest cause when the header promises more than the file holds.
         const bool cutShort = fileBytes.size() >= layout::kMzHeaderBytes && fileBytes[0] == 'M' &&
                               fileBytes[1] == 'Z' && mz::describedFileBytes(fileBytes) > fileBytes.size();
         if (cutShort)
-            message += "; the file seems cut short (its MZ header describes " +
-                       std::to_string(mz::describedFileBytes(fileBytes)) + " bytes): copy it again";
-        else
-            message += "; make the image again with selfview make";
-        return Error{message};
+            return Error{message + "; the file seems cut short (its MZ header describes " +
+                             std::to_string(mz::describedFileBytes(fileBytes)) + " bytes): copy it again",
+                         ErrorKind::ImageCutShort};
+        return Error{message, ErrorKind::BrokenImage};
     }
     LoadedImage loaded{segmentFromFile(fileBytes), fileBytes.size(), std::move(problems)};
     return loaded;

@@ -46,8 +46,9 @@ public:
     Result<StoredText> run()
     {
         if (options_.tabStop < 0 || options_.tabStop > kMaxTabStop)
-            return Error{"--tabs " + std::to_string(options_.tabStop) + ": a tab stop is 0 (keep TAB bytes) to " +
-                         std::to_string(kMaxTabStop)};
+            return Error{std::to_string(options_.tabStop) + ": a tab stop is 0 (keep TAB bytes) to " +
+                             std::to_string(kMaxTabStop),
+                         ErrorKind::BadTabStop};
         std::span<const std::uint8_t> input = source_;
         // A text that came out of a DOS editor often ends with one Ctrl-Z; the image adds its own.
         if (!input.empty() && input.back() == kCtrlZ)
@@ -85,8 +86,7 @@ public:
             }
             const auto decoded = cp437::decodeUtf8(input, at);
             if (!decoded)
-                return failure("byte " + hexByte(byte) +
-                               " is not UTF-8; save the text as UTF-8 or make it with --encoding cp437");
+                return failure("byte " + hexByte(byte) + " is not UTF-8", ErrorKind::TextNotUtf8);
             const char32_t character = decoded->character;
             if (character == kCarriageReturnGlyph || character == kLineFeedGlyph)
                 return failure(quoted(character) + " is the glyph of " +
@@ -106,10 +106,11 @@ public:
     }
 
 private:
-    Error failure(const std::string& what) const
+    Error failure(const std::string& what, ErrorKind kind = ErrorKind::Failed) const
     {
         return Error{options_.sourceName + ":" + std::to_string(lineNumber_) + ":" + std::to_string(column_) + ": " +
-                     what};
+                         what,
+                     kind};
     }
 
     void store(std::uint8_t byte)
@@ -187,12 +188,13 @@ Result<std::string> titlePhraseBytes(const std::string& phrase)
     for (std::size_t at = 0; at < bytes.size(); ++character) {
         const auto decoded = cp437::decodeUtf8(bytes, at);
         if (!decoded)
-            return Error{"--title: byte " + hexByte(bytes[at]) + " at character " + std::to_string(character) +
-                         " is not UTF-8"};
+            return Error{"byte " + hexByte(bytes[at]) + " at character " + std::to_string(character) + " is not UTF-8",
+                         ErrorKind::BadTitle};
         const auto stored = cp437::byteOf(decoded->character);
         if (!stored)
-            return Error{"--title: " + quoted(decoded->character) + " at character " + std::to_string(character) +
-                         " has no code page 437 form; replace it"};
+            return Error{quoted(decoded->character) + " at character " + std::to_string(character) +
+                             " has no code page 437 form; replace it",
+                         ErrorKind::BadTitle};
         out.push_back(static_cast<char>(*stored));
         at += decoded->length;
     }
@@ -411,7 +413,7 @@ Result<MadeImage> layOutPart(std::span<const std::uint8_t> storedText, const std
 {
     auto title = titleRowFor(phrase);
     if (!title)
-        return Error{"--title: " + title.error().message};
+        return Error{title.error().message, ErrorKind::BadTitle};
     auto segment = std::make_unique<Segment>();
     auto laidOut = layOutImage(*segment, storedText, ImageParts{codeZone, *title});
     if (!laidOut)
@@ -439,7 +441,7 @@ Result<std::vector<MadeImage>> makeImages(std::span<const std::uint8_t> source, 
     if (!phrase)
         return phrase.error();
     if (auto title = titleRowFor(*phrase); !title)
-        return Error{"--title: " + title.error().message};
+        return Error{title.error().message, ErrorKind::BadTitle};
     auto text = storedTextFromSource(source, options);
     if (!text)
         return text.error();

@@ -1,5 +1,6 @@
-// Errors are values: a Result holds what was asked for or one line saying what went wrong.
-// Messages are turned into output only at the edge (main, the tests).
+// Errors are values: a Result holds what was asked for or one line saying what went wrong, with
+// its kind. Messages are turned into output only at the edge (main, the tests), which adds the
+// advice that names commands and options, and picks the exit status, from the kind.
 #pragma once
 
 #include <string>
@@ -8,8 +9,20 @@
 
 namespace selfview {
 
+enum class ErrorKind {
+    Failed,         // the message says all there is
+    EmptyImage,     // an image file that holds nothing
+    NotAnImage,     // no "MZ" at its start: most often a text given where its image was meant
+    BrokenImage,    // fatal problems; the message names the first and counts the others
+    ImageCutShort,  // fatal problems in a file shorter than its MZ header says
+    TextNotUtf8,    // the text to make an image of is not UTF-8 where the message says
+    BadTitle,       // the title phrase cannot be stored; the message says why
+    BadTabStop,     // the tab stop is out of range; the message gives the range
+};
+
 struct Error {
     std::string message;
+    ErrorKind kind = ErrorKind::Failed;
 };
 
 template <class T> class [[nodiscard]] Result {
