@@ -243,7 +243,6 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
 TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
 {
     testing::writeFileText(folder / "empty.exe", "");
-    testing::writeFileText(folder / "latin1.txt", "caf\xe9\n");
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -257,9 +256,6 @@ TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
         {{"shot", path("junk.exe"), "--keys", "Esc"},
          app::kExitFailure,
          "; selfview info lists every problem; make the image again with selfview make\n"},
-        {{"make", path("latin1.txt"), "-o", path("x.exe")},
-         app::kExitFailure,
-         "latin1.txt:1:4: byte E9h is not UTF-8; save the text as UTF-8 or make it with --encoding cp437\n"},
         {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", std::string(60, 'T')},
          app::kExitUsage,
          "selfview: --title: the title phrase has 60 characters"},

@@ -208,6 +208,31 @@ TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
     }
 }
 
+// Tabs make a short text long; the maker stops as soon as what it stores can never be used, so
+// a few megabytes of tabs cost a few megabytes, not gigabytes.
+TEST(MakeImage, StopsExpandingTabsOnceTheTextCannotFit)
+{
+    const struct {
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {std::string(1'000'000, '\t'), "tabs.txt:1:245: the line holds more than 62,010 bytes"},
+        {[] {
+             std::string lines;
+             for (int k = 0; k < 20'000; ++k)
+                 lines += std::string(240, '\t') + "\n";
+             return lines;
+         }(),
+         "tabs.txt:275:32: the text grows past 16,777,216 bytes here, counting its tabs as the spaces they become"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto made = make(c.source, {.tabStop = 255, .sourceName = "tabs.txt"});
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error().message.rfind(c.message, 0), 0u) << made.error().message;
+    }
+}
+
 TEST(MakeImage, ExpandsTabsToStopsCountedInVisibleCells)
 {
     struct TabCase {
@@ -316,12 +341,12 @@ TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
     const auto& message = tooLarge.error().message;
     EXPECT_EQ(message, "big.txt: the text is too large for one image: it takes 62,011 bytes in 608 lines with its "
                        "line index, and an image holds 62,010: the first 607 lines fit; --split makes it 2 images");
-    // The sizes are the real ones, however large the text.
+    // A line no image can hold stops the reading there, however much follows.
     auto huge = make(std::string(200000, 'z') + "\n" + source, {.sourceName = "huge.txt"});
     ASSERT_FALSE(huge.ok());
-    EXPECT_EQ(huge.error().message, "huge.txt: the text is too large for one image: it takes 261,921 bytes in 608 "
-                                    "lines with its line index, and an image holds 62,010: one line alone is longer "
-                                    "than that; break it into lines");
+    EXPECT_EQ(huge.error().message,
+              "huge.txt:1:62012: the line holds more than 62,010 bytes, and no image holds a longer one; break it into "
+              "lines");
 }
 
 TEST(MakeImage, SetsTheTitlePhraseFromUtf8)

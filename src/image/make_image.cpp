@@ -25,6 +25,9 @@ constexpr char32_t kLineFeedGlyph = U'\u25D9';
 // Text and table must end this far below the stack top.
 constexpr std::uint32_t kDocumentEndLimit = layout::kStackTop - layout::kStackReserveBytes;
 
+// Text and table together, from 09C4h up to the reserve below the stack.
+constexpr std::uint64_t kDocumentRoomBytes = kDocumentEndLimit - layout::kText;
+
 std::string codePoint(char32_t character)
 {
     char text[16];
@@ -58,6 +61,13 @@ public:
         if (utf8 && input.size() >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF)
             at = 3;  // a byte order mark says UTF-8 and is no part of the text
         while (at < input.size()) {
+            // Tabs can make a short text huge: stop as soon as what is stored can never be used.
+            if (line_.size() > kDocumentRoomBytes)
+                return failure("the line holds more than " + grouped(kDocumentRoomBytes) +
+                               " bytes, and no image holds a longer one; break it into lines");
+            if (text_.bytes.size() + line_.size() > kMaxStoredTextBytes)
+                return failure("the text grows past " + grouped(kMaxStoredTextBytes) +
+                               " bytes here, counting its tabs as the spaces they become; shorten it");
             const std::uint8_t byte = input[at];
             if (byte == kLineFeed) {
                 endLine();
@@ -209,9 +219,6 @@ Result<StoredText> storedTextFromSource(std::span<const std::uint8_t> source, co
 }
 
 namespace {
-
-// Text and table together, from 09C4h up to the reserve below the stack.
-constexpr std::uint64_t kDocumentRoomBytes = kDocumentEndLimit - layout::kText;
 
 // Where each stored line starts; the last entry is where the final 1Ah lies.
 std::vector<std::uint32_t> lineStartsOf(const StoredText& text)

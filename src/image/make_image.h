@@ -28,6 +28,9 @@ struct MadeImage {
 
 inline constexpr int kMaxTabStop = 255;
 
+// The most stored text make builds, tabs expanded: a few hundred images' worth.
+inline constexpr std::uint32_t kMaxStoredTextBytes = 16 * 1024 * 1024;
+
 // `codeZone` is the DOS viewer's code, the same in every image.
 Result<MadeImage> makeImage(std::span<const std::uint8_t> source, const MakeOptions& options,
                             std::span<const std::uint8_t> codeZone);
