@@ -126,6 +126,10 @@ run "$selfview text hostile.exe"
 # A terminal that cannot place the cursor is refused before it shows a jumble.
 run "TERM=dumb $selfview"
 { wait_for 'cannot move the cursor' && wait_for '^EXIT=1'; } || fail "TERM=dumb: not refused"
+# Without a controlling terminal (setsid) there is nowhere to read keys: refused with what to do.
+run "setsid -w $selfview long.exe 2>no-terminal.txt"
+{ wait_for '^EXIT=1' && grep -q 'run it in a terminal' no-terminal.txt; } ||
+    fail "setsid: a missing terminal was not refused with what to do: $(cat no-terminal.txt)"
 # An image cannot be typed: "-" with the terminal as standard input is refused, not waited for.
 run "$selfview -"
 { wait_for 'not an image' && wait_for '^EXIT=1'; } || fail "stdin: a terminal was waited on as an image"

@@ -406,8 +406,8 @@ void Terminal::State::ringBell()
     beep();
 }
 
-// Only the wheel is asked for: a click or a drag stays the terminal's own, and Shift with the
-// mouse still selects text in the terminals that pass the mouse on.
+// Only the wheel is asked for, but the terminal's mouse reports carry clicks too (takeWheel drops
+// them); Shift with the mouse still selects text in the terminals that pass the mouse on.
 void Terminal::State::reportWheel()
 {
     mouseinterval(0);  // no wait for the release that would make a press a click
@@ -545,7 +545,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, Scree
     auto state = std::make_unique<State>(screen, position);
     state->tty = std::fopen("/dev/tty", "r+");
     if (state->tty == nullptr)
-        return Error{std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno)};
+        return Error{std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno) +
+                     "; run it in a terminal, or pipe its output for the plain text"};
     state->haveShellModes = tcgetattr(fileno(state->tty), &state->shellModes) == 0;
 
     // The window's size comes from the terminal (TIOCGWINSZ), never from LINES and COLUMNS left
