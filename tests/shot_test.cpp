@@ -105,7 +105,7 @@ TEST(Shot, HtmlIsAPageWithTheScreenEscaped)
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
     EXPECT_NE(html.find("<title>a&lt;b&gt;.exe</title>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"f15 b1\">&lt;b&gt;&amp;amp;&lt;/b&gt;"), std::string::npos);
-    EXPECT_NE(html.find(".f4 { color: #aa0000; }"), std::string::npos);  // PC 4 is red
+    EXPECT_NE(html.find(".f4 { --fg: #aa0000; }"), std::string::npos);  // PC 4 is red
     EXPECT_NE(html.find("Row=0001,Col=001"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
 }

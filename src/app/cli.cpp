@@ -13,7 +13,7 @@
 namespace selfview::app {
 namespace {
 
-// text, info, shot and tour each take one image, named the same way.
+// text, info, shot, tour and html each take one image, named the same way.
 void addImageArgument(CLI::App& subcommand, CommandLine& commandLine)
 {
     subcommand.add_option("IMAGE", commandLine.image, "the document image; - reads standard input")
@@ -201,6 +201,13 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->check(CLI::Range(0, picture::kMaxDelayMs).description(""));
     tour->add_flag("--loop", commandLine.timing.loop, "play it again and again");
 
+    auto* html = app.add_subcommand("html", "the document as a web page that is the viewer");
+    addImageArgument(*html, commandLine);
+    html->add_flag("--static", commandLine.staticPage,
+                   "the whole text as one coloured page, without script, for archives and search");
+    html->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
+        ->type_name("PAGE.html");
+
     std::string documents;
     if (!about.documentsFolder.empty())
         documents = "\nMANUAL.EXE and DEMO.EXE, the manual and a demo as DOS programs, are in\n  " +
@@ -214,7 +221,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                "  selfview NOTES.EXE\n"
                "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n"
                "  selfview shot NOTES.EXE --keys F1 --format png -o notes.png\n"
-               "  selfview tour NOTES.EXE --keys \"PgDn F \\\"word\\\" Enter\" --loop -o notes.gif\n\n"
+               "  selfview tour NOTES.EXE --keys \"PgDn F \\\"word\\\" Enter\" --loop -o notes.gif\n"
+               "  selfview html NOTES.EXE -o notes.html\n\n"
                "Run 'selfview' alone to read the manual, or see 'man selfview'." +
                documents);
 
@@ -235,7 +243,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     } catch (const CLI::ParseError& error) {
         // Name the subcommand, so that the help pointed to is the one that lists its options.
         const CLI::App* where = &app;
-        for (const CLI::App* verb : {make, text, info, shot, tour}) {
+        for (const CLI::App* verb : {make, text, info, shot, tour, html}) {
             if (verb->parsed())
                 where = verb;
         }
@@ -261,6 +269,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         commandLine.verb = Verb::Shot;
     else if (tour->parsed())
         commandLine.verb = Verb::Tour;
+    else if (html->parsed())
+        commandLine.verb = Verb::Html;
     return commandLine;
 }
 

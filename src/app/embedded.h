@@ -1,4 +1,4 @@
-// Binaries built into selfview: the DOS viewer's code zone and the manual's image.
+// Binaries built into selfview: the DOS viewer's code zone, the manual's image and the web page's parts.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,12 @@ namespace selfview::embedded {
 std::span<const std::uint8_t> viewerCode();
 // The manual as a document image; empty in the build stage that makes the manual.
 std::span<const std::uint8_t> manualImage();
+
+// The web page's parts: the engine as emscripten's script and its WebAssembly, the page's glue
+// script, and the VGA font (Px_IBM_VGA9.ttf).
+std::span<const std::uint8_t> pageEngineScript();
+std::span<const std::uint8_t> pageEngineWasm();
+std::span<const std::uint8_t> pageGlueScript();
+std::span<const std::uint8_t> pageFont();
 
 }  // namespace selfview::embedded

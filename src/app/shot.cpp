@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/html_page.h"
 #include "app/viewer.h"
 #include "image/cp437.h"
 #include "picture/png.h"
@@ -49,52 +50,12 @@ std::string renderAnsi(const TextScreen& screen)
     return out;
 }
 
-void appendHtmlEscaped(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
 std::string renderHtml(const TextScreen& screen, std::string_view title)
 {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    appendHtmlEscaped(out, title.empty() ? std::string_view("selfview screen") : title);
-    out += "</title>\n<style>\n"
-           "body { background: #202020; margin: 1em; }\n"
-           "pre.screen { display: inline-block; margin: 0; padding: 0; line-height: 1.15;\n"
-           "  font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, monospace; font-size: 16px; }\n"
-           "pre.screen span { white-space: pre; }\n"
-           ".blink { animation: blink 1s steps(1) infinite; }\n"
-           "@keyframes blink { 50% { color: transparent; } }\n";
-    for (std::size_t colour = 0; colour < platform::colours::kPcRgb.size(); ++colour) {
-        out += ".f" + std::to_string(colour) + " { color: " + platform::colours::kPcRgb[colour] + "; }\n";
-        if (colour < 8)
-            out += ".b" + std::to_string(colour) + " { background: " + platform::colours::kPcRgb[colour] + "; }\n";
-    }
-    out += "</style>\n</head>\n<body>\n<pre class=\"screen\">";
-    for (int row = 0; row < TextScreen::kRows; ++row) {
-        int column = 0;
-        while (column < TextScreen::kColumns) {
-            const auto attribute = screen.cell(row, column).attribute;
-            const auto parts = platform::colours::split(attribute);
-            out += "<span class=\"f" + std::to_string(parts.foreground) + " b" + std::to_string(parts.background) +
-                   (parts.blink ? " blink" : "") + "\">";
-            std::string glyphs;
-            for (; column < TextScreen::kColumns && screen.cell(row, column).attribute == attribute; ++column)
-                appendGlyph(glyphs, screen.cell(row, column).character);
-            appendHtmlEscaped(out, glyphs);
-            out += "</span>";
-        }
-        out += '\n';
-    }
-    out += "</pre>\n</body>\n</html>\n";
+    std::string out = pageHead(title.empty() ? std::string_view("selfview screen") : title,
+                               "body { background: #202020; margin: 1em; }\n");
+    out += screenElement(screen);
+    out += "</body>\n</html>\n";
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/embedded.h"
+#include "app/html_page.h"
 #include "app/shot.h"
 #include "convert/ansi_text.h"
 #include "convert/convert.h"
@@ -264,6 +265,23 @@ int runTour(const CommandLine& commandLine, std::ostream& err)
     return kExitSuccess;
 }
 
+int runHtml(const CommandLine& commandLine, std::ostream& err)
+{
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, "the page"), err);
+    const auto bytes = readImageBytes(commandLine.image);
+    if (!bytes)
+        return reportFailure(bytes.error(), err);
+    const auto image = loadImage(*bytes, shownName(commandLine.image));
+    if (!image)
+        return reportFailure(image.error(), err);
+    const std::string page =
+        commandLine.staticPage ? staticPage(*image->segment) : interactivePage(*bytes, *image->segment);
+    if (const auto written = writeOutput(commandLine.output, page); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int runTool(const CommandLine& commandLine, std::ostream& err)
@@ -274,6 +292,7 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     case Verb::Tour: return runTour(commandLine, err);
     case Verb::Make: return runMake(commandLine, err);
     case Verb::Info: return runInfo(commandLine, err);
+    case Verb::Html: return runHtml(commandLine, err);
     case Verb::View: break;
     }
     // Viewing needs a terminal, which main picks; it never comes here.
@@ -294,7 +313,7 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
         const bool bareWord = commandLine.image != "-" && commandLine.image.find_first_of("./") == std::string::npos;
         std::error_code ignored;
         if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
-            return Error{bytes.error().message + "; the commands are make, text, info, shot and tour"};
+            return Error{bytes.error().message + "; the commands are make, text, info, shot, tour and html"};
         return bytes.error();
     }
     auto image = loadImage(*bytes, shownName(commandLine.image));

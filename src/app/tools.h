@@ -1,4 +1,4 @@
-// The tools that need no terminal (make, text, info, shot, tour) and the loading of the image to view:
+// The tools that need no terminal (make, text, info, shot, tour, html) and the loading of the image to view:
 // each takes what the reader asked for on the command line and gives an exit status, with every
 // failure told in one line on standard error. Parsing the command line is cli.h's job.
 #pragma once
@@ -17,11 +17,11 @@
 
 namespace selfview::app {
 
-enum class Verb { View, Make, Text, Info, Shot, Tour };
+enum class Verb { View, Make, Text, Info, Shot, Tour, Html };
 
 struct CommandLine {
     Verb verb = Verb::View;
-    std::string image;   // View, Text, Info, Shot, Tour; empty for the built-in manual
+    std::string image;   // View, Text, Info, Shot, Tour, Html; empty for the built-in manual
     std::string source;  // Make: the text file
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
@@ -37,6 +37,7 @@ struct CommandLine {
     picture::PictureOptions picture;  // Shot as png, Tour
     picture::AnimationTiming timing;  // Tour
     bool keepTopLeft = false;         // View, --no-center: the screen at the top left of a larger terminal
+    bool staticPage = false;          // Html: the whole text instead of the viewer
 };
 
 // Exit statuses: success, a failure, a usage error.
@@ -47,7 +48,7 @@ inline constexpr int kExitUsage = 2;
 // The program's name, as it starts every message.
 inline constexpr const char* kProgram = "selfview";
 
-// Runs make, text, info, shot or tour; the exit status.
+// Runs make, text, info, shot, tour or html; the exit status.
 int runTool(const CommandLine& commandLine, std::ostream& err);
 
 // The image to view: the named file ("-" for standard input) or, without a name, the built-in

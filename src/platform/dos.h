@@ -60,6 +60,13 @@ public:
     virtual DosResult remove(std::string_view name) = 0;                                 // 41h
 };
 
+// The DOS devices a reader may type instead of a file name, a colon after it or not, in any case.
+// LPT1 and PRN are the first printer; NUL and CON swallow what is written (CON would be the
+// viewer's own screen, which the next redraw covers at once); AUX, LPT3, COM1..COM4 and CLOCK$
+// have nothing behind them here, and refusing them beats making a file the reader never meant.
+enum class DosDevice { None, Printer1, Printer2, Discard, Missing };
+DosDevice dosDeviceNamed(std::string_view name);
+
 // 09h: print the bytes from `address` up to the "$" through teletype output; TAB moves to the
 // next multiple of 8.
 void printDollarString(TextScreen& screen, const Segment& segment, Address address);

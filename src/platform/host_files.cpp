@@ -27,20 +27,6 @@ constexpr std::uint16_t kDeviceAttributes = 0x00;
 constexpr std::uint16_t kFolderAttributes = 0x10;
 constexpr std::uint16_t kFileAttributes = 0x20;
 
-bool sameDeviceName(std::string_view typed, std::string_view device)
-{
-    if (typed.size() != device.size())
-        return false;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        char c = typed[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != device[i])
-            return false;
-    }
-    return true;
-}
-
 DosResult failure(DosError error) { return DosResult{0, error}; }
 
 // The longest time limit SELFVIEW_PRINT_TIMEOUT may set: a day.
@@ -236,27 +222,6 @@ bool HostFiles::isViewedImage(const struct stat& status) const
     return viewedImage_ && viewedImage_->device == status.st_dev && viewedImage_->inode == status.st_ino;
 }
 
-HostFiles::Device HostFiles::deviceNamed(std::string_view name)
-{
-    if (!name.empty() && name.back() == ':')
-        name.remove_suffix(1);
-    if (sameDeviceName(name, "LPT1") || sameDeviceName(name, "PRN"))
-        return Device::Printer1;
-    if (sameDeviceName(name, "LPT2"))
-        return Device::Printer2;
-    // CON would be the viewer's own screen, which the next redraw covers at once: nothing is lost
-    // by swallowing the bytes, and the terminal is spared a document's control codes.
-    if (sameDeviceName(name, "NUL") || sameDeviceName(name, "CON"))
-        return Device::Discard;
-    // The other DOS devices have nothing behind them here. Refusing them beats leaving a host
-    // file called COM1 that the reader never meant to make.
-    for (std::string_view missing : {"AUX", "LPT3", "COM1", "COM2", "COM3", "COM4", "CLOCK$"}) {
-        if (sameDeviceName(name, missing))
-            return Device::Missing;
-    }
-    return Device::None;
-}
-
 std::filesystem::path HostFiles::pathOf(std::string_view name) const { return folder_ / std::string(name); }
 
 DosError HostFiles::errorFor(int error, std::string_view name) const
@@ -352,7 +317,7 @@ DosResult HostFiles::createReplacement(std::string_view name, const std::filesys
 
 DosResult HostFiles::attributes(std::string_view name)
 {
-    if (deviceNamed(name) != Device::None)
+    if (dosDeviceNamed(name) != Device::None)
         return DosResult{kDeviceAttributes, DosError::None};
     if (name.empty())
         return failure(DosError::PathNotFound);
@@ -364,7 +329,7 @@ DosResult HostFiles::attributes(std::string_view name)
 
 DosResult HostFiles::create(std::string_view name)
 {
-    if (auto device = deviceNamed(name); device != Device::None)
+    if (auto device = dosDeviceNamed(name); device != Device::None)
         return openDevice(device);
     if (name.empty())
         return failure(DosError::PathNotFound);
@@ -395,7 +360,7 @@ DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
     case kOpenReadWrite: flags = O_RDWR; break;
     default: return failure(DosError::InvalidAccessCode);
     }
-    if (auto device = deviceNamed(name); device != Device::None)
+    if (auto device = dosDeviceNamed(name); device != Device::None)
         return openDevice(device);
     return openPath(name, flags);
 }
@@ -565,7 +530,7 @@ DosResult HostFiles::finishReplacement(OpenFile& file)
 DosResult HostFiles::remove(std::string_view name)
 {
     // A device is never a file to delete, even when the folder holds a file of that name.
-    if (deviceNamed(name) != Device::None)
+    if (dosDeviceNamed(name) != Device::None)
         return failure(DosError::AccessDenied);
     if (name.empty())
         return failure(DosError::PathNotFound);

@@ -72,7 +72,7 @@ public:
     static constexpr DosHandle kHandleLimit = 20;
 
 private:
-    enum class Device { None, Printer1, Printer2, Discard, Missing };
+    using Device = DosDevice;
 
     struct OpenFile {
         int descriptor = -1;
@@ -100,7 +100,6 @@ private:
     DosResult print(Device printer, const std::vector<std::uint8_t>& bytes);
     std::filesystem::path pathOf(std::string_view name) const;
     DosError errorFor(int error, std::string_view name) const;
-    static Device deviceNamed(std::string_view name);
 
     std::filesystem::path folder_;
     PrinterCommands printers_;

@@ -1,0 +1,38 @@
+# The web page's engine is a second configuration of this same project, with the emscripten
+# toolchain (src/platform/browser/CMakeLists.txt), built in page-engine/ by every build. Its
+# script and WebAssembly, page.js and the page's font are embedded into selfview as
+# selfview_page_assets.
+include(ExternalProject)
+
+find_program(SELFVIEW_EMXX em++ REQUIRED)
+get_filename_component(emscriptenRoot ${SELFVIEW_EMXX} REALPATH)
+get_filename_component(emscriptenRoot ${emscriptenRoot} DIRECTORY)
+find_file(SELFVIEW_EMSCRIPTEN_TOOLCHAIN Emscripten.cmake
+  PATHS ${emscriptenRoot}/cmake/Modules/Platform /usr/share/emscripten/cmake/Modules/Platform
+  NO_DEFAULT_PATH REQUIRED)
+# Emscripten's JavaScript optimiser needs acorn, which Debian keeps in its own node folder.
+set(SELFVIEW_NODE_PATH /usr/share/nodejs CACHE PATH "where node finds acorn for emscripten")
+find_file(SELFVIEW_PAGE_FONT Px_IBM_VGA9.ttf PATHS /usr/share/fonts/pc NO_DEFAULT_PATH REQUIRED)
+
+set(pageEngineDir ${PROJECT_BINARY_DIR}/page-engine)
+# The build command stays the generator's own, so it shares this build's parallel jobs.
+ExternalProject_Add(selfview_page_engine
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${pageEngineDir}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${SELFVIEW_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DSELFVIEW_NODE_PATH=${SELFVIEW_NODE_PATH}
+  INSTALL_COMMAND ""
+  # The inner build knows its own sources; let it look every time.
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${pageEngineDir}/selfview_page_engine.js ${pageEngineDir}/selfview_page_engine.wasm)
+
+set(pageAssets ${PROJECT_BINARY_DIR}/page_assets)
+embed_binary(OUTPUT ${pageAssets}/engine_script.cpp INPUT ${pageEngineDir}/selfview_page_engine.js
+  FUNCTION pageEngineScript DEPENDS selfview_page_engine)
+embed_binary(OUTPUT ${pageAssets}/engine_wasm.cpp INPUT ${pageEngineDir}/selfview_page_engine.wasm
+  FUNCTION pageEngineWasm DEPENDS selfview_page_engine)
+embed_binary(OUTPUT ${pageAssets}/glue_script.cpp INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/page.js
+  FUNCTION pageGlueScript)
+embed_binary(OUTPUT ${pageAssets}/font.cpp INPUT ${SELFVIEW_PAGE_FONT} FUNCTION pageFont)
+add_library(selfview_page_assets STATIC ${pageAssets}/engine_script.cpp ${pageAssets}/engine_wasm.cpp
+  ${pageAssets}/glue_script.cpp ${pageAssets}/font.cpp)

@@ -1,0 +1,76 @@
+// The browser: keys from the page's keyboard events, the screen's changed rows to the page, and
+// written files to a download or the print dialog. The only code that calls into JavaScript; the
+// page's script (page.js) is glue around it and draws nothing on its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/key.h"
+#include "platform/text_screen.h"
+
+namespace selfview::platform::browser {
+
+// What a keyboard event carries: its `key` (the character, or a name such as "PageDown") and
+// `code` (the physical key, "KeyA", "Digit1"), and the modifiers held.
+struct KeyEvent {
+    std::string_view key;
+    std::string_view code;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The key a PC BIOS would return for the event, through the same scan code table as key scripts
+// and the terminal; nothing for keys the PC has not got (a lone Shift, a media key).
+std::optional<Key> keyForEvent(const KeyEvent& event);
+
+// Shows `screen` before every wait: only the rows that changed since the last wait, and the
+// cursor. The wait itself gives the page back to the browser until a key comes.
+class PageKeyboard : public Keyboard {
+public:
+    explicit PageKeyboard(const TextScreen& screen) : screen_(screen) {}
+    std::optional<Key> readKey() override;
+    // Shows the screen and waits for a key or a click that starts the document again.
+    void waitForRestart();
+
+private:
+    void present();
+
+    const TextScreen& screen_;
+    std::optional<TextScreen> shown_;
+};
+
+// Files become downloads under the typed name; LPT1, LPT2 and PRN print `printout` through the
+// browser's print dialog; NUL and CON swallow what is written. A name with a folder or a drive
+// cannot be a download and is refused as DOS refuses a path that is not there.
+class PageFiles : public DosFiles {
+public:
+    explicit PageFiles(std::string printout) : printout_(std::move(printout)) {}
+
+    DosResult create(std::string_view name) override;
+    DosResult open(std::string_view name, std::uint8_t accessMode) override;
+    DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
+    DosResult close(DosHandle handle) override;
+    DosResult remove(std::string_view name) override;
+
+private:
+    struct OpenFile {
+        std::string name;
+        DosDevice device = DosDevice::None;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    static constexpr DosHandle kFirstHandle = 5;
+    static constexpr DosHandle kHandleLimit = 20;
+
+    std::string printout_;
+    std::map<DosHandle, OpenFile> open_;
+};
+
+}  // namespace selfview::platform::browser

@@ -1,0 +1,35 @@
+#include "platform/html_cells.h"
+
+#include "image/cp437.h"
+#include "platform/pc_colours.h"
+
+namespace selfview::platform {
+namespace {
+
+void appendGlyph(std::string& out, std::uint8_t byte)
+{
+    switch (byte) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    default: cp437::appendUtf8(out, cp437::glyphOf(byte));
+    }
+}
+
+}  // namespace
+
+void appendCellSpans(std::string& out, std::span<const Cell> cells)
+{
+    std::size_t at = 0;
+    while (at < cells.size()) {
+        const std::uint8_t attribute = cells[at].attribute;
+        const auto parts = colours::split(attribute);
+        out += "<span class=\"f" + std::to_string(parts.foreground) + " b" + std::to_string(parts.background) +
+               (parts.blink ? " blink" : "") + "\">";
+        for (; at < cells.size() && cells[at].attribute == attribute; ++at)
+            appendGlyph(out, cells[at].character);
+        out += "</span>";
+    }
+}
+
+}  // namespace selfview::platform
