@@ -7,7 +7,7 @@ _selfview()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        make | text | info | shot | tour)
+        make | text | info | shot | tour | html)
             command=${words[i]}
             break
             ;;
@@ -51,6 +51,7 @@ _selfview()
         info) options="-h --help" ;;
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;
         tour) options="--keys -o --output --font-width --scale --delay --end-delay --loop -h --help" ;;
+        html) options="--static -o --output -h --help" ;;
         *) options="-h --help --version --no-center" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -58,7 +59,7 @@ _selfview()
     fi
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "make text info shot tour" -- "$cur"))
+        COMPREPLY=($(compgen -W "make text info shot tour html" -- "$cur"))
     fi
     _filedir
 }

@@ -1,5 +1,5 @@
 # fish completion for selfview: its commands, their options and the values those take.
-set -l commands make text info shot tour
+set -l commands make text info shot tour html
 
 complete -c selfview -f
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -F
@@ -8,12 +8,13 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a text -d '
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d 'check an image and describe it'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a tour -d 'an animated GIF of a key script'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a html -d 'the document as a web page that is the viewer'
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l no-center -d 'keep the screen at the top left of a larger terminal'
 
 complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
-complete -c selfview -n "__fish_seen_subcommand_from make text shot tour" -s o -l output -r -F -d 'the file to write'
+complete -c selfview -n "__fish_seen_subcommand_from make text shot tour html" -s o -l output -r -F -d 'the file to write'
 
 complete -c selfview -n "__fish_seen_subcommand_from make" -l title -x -d 'the phrase on the title row'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437' -d 'how the text is written'
@@ -34,3 +35,5 @@ complete -c selfview -n "__fish_seen_subcommand_from tour" -l keys -x -d 'the ke
 complete -c selfview -n "__fish_seen_subcommand_from tour" -l delay -x -d 'milliseconds each frame shows'
 complete -c selfview -n "__fish_seen_subcommand_from tour" -l end-delay -x -d 'milliseconds the last frame shows'
 complete -c selfview -n "__fish_seen_subcommand_from tour" -l loop -d 'play it again and again'
+
+complete -c selfview -n "__fish_seen_subcommand_from html" -l static -d 'the whole text as one page, without script'

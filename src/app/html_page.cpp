@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/embedded.h"
+#include "commands/commands.h"
+#include "display/display.h"
+#include "image/describe.h"
+#include "image/text_model.h"
+#include "platform/memory_machine.h"
 #include "image/cp437.h"
 #include "image/fixed_data.h"
 #include "image/layout.h"
@@ -186,6 +194,103 @@ std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segme
     return out;
 }
 
-std::string staticPage(const Segment& segment) { return titlePhrase(segment); }
+namespace {
+
+constexpr std::string_view kBookmarkDigits = "1234567890";  // F1..F10
+
+// Where each bookmark's F-key takes a reader who has just started the document: the line at the
+// top of the window after the jump, found by the jump itself. Nothing for a digit without a marker.
+std::array<std::optional<std::uint16_t>, 10> bookmarkLines(const Segment& segment)
+{
+    std::array<std::optional<std::uint16_t>, 10> lines;
+    const auto bookmarks = findBookmarks(segment);
+    for (std::size_t key = 0; key < kBookmarkDigits.size(); ++key) {
+        const auto digit = static_cast<std::uint8_t>(kBookmarkDigits[key]);
+        if (std::ranges::none_of(bookmarks, [digit](const Bookmark& bookmark) { return bookmark.digit == digit; }))
+            continue;
+        auto copy = std::make_unique<Segment>(segment);
+        ViewState view(*copy);
+        view.setTopLine(0);
+        view.setColumnOffset(0);
+        platform::MemoryMachine memory(*copy);
+        (void)commands::jumpToBookmark(memory.machine, digit);
+        lines[key] = static_cast<std::uint16_t>(view.topLine());
+    }
+    return lines;
+}
+
+// One text line at its full length in the viewer's markup reading, from `attribute` on. The
+// drawer stops after the 80th cell, so only the escapes before that carry to the next line.
+std::vector<platform::Cell> lineCells(const Segment& segment, std::uint16_t line, std::uint8_t& attribute)
+{
+    std::vector<platform::Cell> cells;
+    const LineReader reader(segment, LineTable(segment).lineStart(line), LineEnd::CarriageReturnOrLineFeed);
+    std::uint8_t shown = attribute;
+    for (std::uint32_t distance = 0; distance < kMaxLineBytes;) {
+        const auto markup = markupAt(reader, distance);
+        if (!markup)
+            break;
+        distance += markup->length;
+        if (markup->kind == Markup::Kind::Shown)
+            cells.push_back(platform::Cell{markup->value, shown});
+        if (markup->kind != Markup::Kind::Colour)
+            continue;
+        shown = markup->value;
+        if (cells.size() < layout::kScreenColumns)
+            attribute = markup->value;
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::string staticPage(const Segment& segment)
+{
+    const std::string phrase = titlePhrase(segment);
+    std::string out = pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase),
+                               "body { margin: 0; padding: 8px; background: #000000; }\n"
+                               ".text { overflow-x: auto; }\n"
+                               ".title-row, .bookmarks { user-select: none; }\n"
+                               ".title-row { display: block; width: max-content; }\n"
+                               ".bookmarks { font: 16px \"Px437 IBM VGA9\", monospace; margin-bottom: 8px; }\n"
+                               ".bookmarks a { color: #55ffff; margin-right: 1ch; }\n"
+                               "@media (min-width: 1460px) { .text { --cell-scale: 2; } }\n");
+    const auto bookmarks = bookmarkLines(segment);
+    if (std::ranges::any_of(bookmarks, [](const auto& line) { return line.has_value(); })) {
+        out += "<nav class=\"bookmarks\">";
+        for (std::size_t key = 0; key < bookmarks.size(); ++key) {
+            if (bookmarks[key])
+                out += "<a href=\"#bookmark-" + std::string(1, kBookmarkDigits[key]) + "\">F" +
+                       std::to_string(key + 1) + "</a>";
+        }
+        out += "</nav>\n";
+    }
+
+    // The title row as the frame draws it, on a screen of its own.
+    auto copy = std::make_unique<Segment>(segment);
+    display::applyStartingColour(*copy);
+    std::uint8_t attribute = display::currentAttribute(*copy);
+    platform::MemoryMachine memory(*copy);
+    display::drawFrame(memory.machine);
+    std::array<platform::Cell, platform::TextScreen::kColumns> titleCells{};
+    for (int column = 0; column < platform::TextScreen::kColumns; ++column)
+        titleCells[column] = memory.screen.cell(layout::kTitleScreenRow, column);
+    out += "<pre class=\"text\"><span class=\"title-row\">";
+    platform::appendCellSpans(out, titleCells);
+    out += "</span>";
+
+    const std::uint16_t lineCount = LineTable(segment).textLineCount();
+    for (std::uint16_t line = 0; line < lineCount; ++line) {
+        for (std::size_t key = 0; key < bookmarks.size(); ++key) {
+            if (bookmarks[key] == line)
+                out += "<span id=\"bookmark-" + std::string(1, kBookmarkDigits[key]) + "\"></span>";
+        }
+        platform::appendCellSpans(out, lineCells(segment, line, attribute));
+        out += '\n';
+    }
+    // A copy leaves out the newline that ends a <pre>; one more keeps the last line's.
+    out += "\n</pre>\n</body>\n</html>\n";
+    return out;
+}
 
 }  // namespace selfview::app

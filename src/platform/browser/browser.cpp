@@ -140,6 +140,17 @@ void PageKeyboard::waitForRestart()
     nextPageRestart();
 }
 
+namespace {
+bool namesFolder(std::string_view name) { return name.empty() || name.find_first_of("\\/:") != std::string_view::npos; }
+}  // namespace
+
+DosResult PageFiles::attributes(std::string_view name)
+{
+    if (dosDeviceNamed(name) != DosDevice::None)
+        return DosResult{0, DosError::None};
+    return DosResult{0, namesFolder(name) ? DosError::PathNotFound : DosError::FileNotFound};
+}
+
 DosResult PageFiles::create(std::string_view name) { return open(name, 0x01); }
 
 DosResult PageFiles::open(std::string_view name, std::uint8_t)
@@ -147,7 +158,7 @@ DosResult PageFiles::open(std::string_view name, std::uint8_t)
     const DosDevice device = dosDeviceNamed(name);
     if (device == DosDevice::Missing)
         return DosResult{0, DosError::AccessDenied};
-    if (device == DosDevice::None && (name.empty() || name.find_first_of("\\/:") != std::string_view::npos))
+    if (device == DosDevice::None && namesFolder(name))
         return DosResult{0, DosError::PathNotFound};
     for (DosHandle handle = kFirstHandle; handle < kHandleLimit; ++handle) {
         if (open_.contains(handle))

@@ -48,11 +48,13 @@ private:
 
 // Files become downloads under the typed name; LPT1, LPT2 and PRN print `printout` through the
 // browser's print dialog; NUL and CON swallow what is written. A name with a folder or a drive
-// cannot be a download and is refused as DOS refuses a path that is not there.
+// cannot be a download and is refused as DOS refuses a path that is not there. No file is there
+// before the page writes it, so every write makes a new one.
 class PageFiles : public DosFiles {
 public:
     explicit PageFiles(std::string printout) : printout_(std::move(printout)) {}
 
+    DosResult attributes(std::string_view name) override;
     DosResult create(std::string_view name) override;
     DosResult open(std::string_view name, std::uint8_t accessMode) override;
     DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
