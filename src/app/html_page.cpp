@@ -9,13 +9,13 @@
 #include "app/embedded.h"
 #include "commands/commands.h"
 #include "display/display.h"
-#include "image/describe.h"
-#include "image/text_model.h"
-#include "platform/memory_machine.h"
 #include "image/cp437.h"
+#include "image/describe.h"
 #include "image/fixed_data.h"
 #include "image/layout.h"
+#include "image/text_model.h"
 #include "platform/html_cells.h"
+#include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
 
 namespace selfview::app {

@@ -18,9 +18,8 @@ EM_ASYNC_JS(int, nextPageKey, (), { return await Module.page.nextKey(); });
 EM_ASYNC_JS(void, nextPageRestart, (), { await Module.page.nextRestart(); });
 EM_JS(void, drawPageRow, (int row, const char* html), { Module.page.drawRow(row, UTF8ToString(html)); });
 EM_JS(void, placePageCursor, (int row, int column), { Module.page.placeCursor(row, column); });
-EM_JS(void, offerDownload, (const char* name, const std::uint8_t* bytes, int length), {
-    Module.page.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
-});
+EM_JS(void, offerDownload, (const char* name, const std::uint8_t* bytes, int length),
+      { Module.page.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(void, printOnPage, (const char* text), { Module.page.print(UTF8ToString(text)); });
 
 // The browser's names for the keys that have no character, as key scripts name them.
@@ -88,7 +87,8 @@ std::optional<Key> keyForEvent(const KeyEvent& event)
         if (event.key == domName)
             return scan::keyForName(name, modifierOf(event));
     }
-    if (event.key.size() >= 2 && event.key[0] == 'F' && event.key.find_first_not_of("0123456789", 1) == std::string_view::npos)
+    if (event.key.size() >= 2 && event.key[0] == 'F' &&
+        event.key.find_first_not_of("0123456789", 1) == std::string_view::npos)
         return scan::keyForName(event.key, modifierOf(event));
     const auto character = onlyCharacter(event.key);
     if (!character)
@@ -97,7 +97,8 @@ std::optional<Key> keyForEvent(const KeyEvent& event)
         const auto letterOrDigit = letterOrDigitOfCode(event.code);
         if (!letterOrDigit)
             return std::nullopt;
-        return scan::keyForName(std::string_view(&*letterOrDigit, 1), event.alt ? scan::Modifier::Alt : scan::Modifier::Ctrl);
+        return scan::keyForName(std::string_view(&*letterOrDigit, 1),
+                                event.alt ? scan::Modifier::Alt : scan::Modifier::Ctrl);
     }
     if (*character < 0x80)
         return scan::keyForCharacter(static_cast<std::uint8_t>(*character));
