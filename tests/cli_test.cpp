@@ -288,7 +288,8 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     const auto missing = app::loadImageToView(misspelt, manual, err);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("mkae: cannot open"), std::string::npos) << missing.error().message;
-    EXPECT_NE(missing.error().message.find("the commands are make, text, info, shot, tour and html"), std::string::npos);
+    EXPECT_NE(missing.error().message.find("the commands are make, text, info, shot, tour and html"),
+              std::string::npos);
 }
 
 TEST_F(CommandLineTest, InfoExitsWithOneAndSaysWhyWhenTheImageCannotBeViewed)
