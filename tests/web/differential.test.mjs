@@ -2,7 +2,7 @@
 // their attributes and the cursor are exactly those shot gives for the keys so far.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { docsFolder, launchBrowser, makeImage, makePage, openPage, pressKey, readScreen, scratchFolder,
          scriptSteps, shotScreen, untilKeyWaits } from "./harness.mjs";
 
@@ -39,36 +39,39 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-for (const [documentName, image] of Object.entries(documents)) {
-  test(`page equals shot after every key: ${documentName}`, async (t) => {
-    const pagePath = makePage(folder, image);
-    for (const [scriptName, script] of Object.entries(scripts)) {
-      await t.test(scriptName, async () => {
-        const { context, page, requests, errors } = await openPage(browser, pagePath);
-        try {
-          await untilKeyWaits(page, 1);
-          const steps = scriptSteps(script);
-          const compare = async (count) => {
-            const keys = steps.slice(0, count).map((step) => step.token).join(" ");
-            const shown = await readScreen(page);
-            const shot = shotScreen(image, keys, folder);
-            const where = `after "${keys}"`;
-            assert.deepEqual(shown.cursor, shot.cursor, `cursor ${where}`);
-            assert.deepEqual(shown.rows, shot.rows, `cells ${where}`);
-            assert.deepEqual(shown.rows.flat().map(([, attribute]) => attribute), shot.rawAttributes,
-                             `attributes against the raw screen ${where}`);
-          };
-          await compare(0);
-          for (let count = 1; count <= steps.length; ++count) {
-            await pressKey(page, steps[count - 1].press);
-            await compare(count);
+// The documents at once, each script in a browser context of its own; one document's scripts in turn.
+describe("page equals shot after every key", { concurrency: true }, () => {
+  for (const [documentName, image] of Object.entries(documents)) {
+    test(documentName, async (t) => {
+      const pagePath = makePage(folder, image);
+      for (const [scriptName, script] of Object.entries(scripts)) {
+        await t.test(scriptName, async () => {
+          const { context, page, requests, errors } = await openPage(browser, pagePath);
+          try {
+            await untilKeyWaits(page, 1);
+            const steps = scriptSteps(script);
+            const compare = async (count) => {
+              const keys = steps.slice(0, count).map((step) => step.token).join(" ");
+              const shown = await readScreen(page);
+              const shot = await shotScreen(image, keys, folder);
+              const where = `after "${keys}"`;
+              assert.deepEqual(shown.cursor, shot.cursor, `cursor ${where}`);
+              assert.deepEqual(shown.rows, shot.rows, `cells ${where}`);
+              assert.deepEqual(shown.rows.flat().map(([, attribute]) => attribute), shot.rawAttributes,
+                               `attributes against the raw screen ${where}`);
+            };
+            await compare(0);
+            for (let count = 1; count <= steps.length; ++count) {
+              await pressKey(page, steps[count - 1].press);
+              await compare(count);
+            }
+            assert.deepEqual(errors, []);
+            assert.deepEqual(requests, []);
+          } finally {
+            await context.close();
           }
-          assert.deepEqual(errors, []);
-          assert.deepEqual(requests, []);
-        } finally {
-          await context.close();
-        }
-      });
-    }
-  });
-}
+        });
+      }
+    });
+  }
+});

@@ -1,6 +1,7 @@
 // The browser tests' harness: selfview run as a program, Debian's chromium driven by
 // playwright-core, and the page's screen read back as cells and a cursor.
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
+import { promisify } from "node:util";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -12,6 +13,14 @@ export const docsFolder = resolve(process.env.SELFVIEW_DOCS ?? "build/docs");
 
 export function selfview(args, options = {}) {
   return execFileSync(selfviewPath, args, { maxBuffer: 1 << 26, stdio: ["ignore", "pipe", "pipe"], ...options });
+}
+
+const execFileAsync = promisify(execFile);
+
+// The same without blocking, so that several documents can be tested at once.
+export async function selfviewAsync(args, options = {}) {
+  const { stdout } = await execFileAsync(selfviewPath, args, { maxBuffer: 1 << 26, encoding: "buffer", ...options });
+  return stdout;
 }
 
 export function scratchFolder() {
@@ -104,8 +113,12 @@ function unescapeHtml(text) {
 }
 
 // `shot` after `keys`, as the same cells and cursor, and the attributes of its raw screen.
-export function shotScreen(image, keys, cwd) {
-  const html = selfview(["shot", image, "--keys", keys, "--format", "html"], { cwd }).toString("utf8");
+export async function shotScreen(image, keys, cwd) {
+  const [htmlBytes, raw] = await Promise.all([
+    selfviewAsync(["shot", image, "--keys", keys, "--format", "html"], { cwd }),
+    selfviewAsync(["shot", image, "--keys", keys, "--format", "raw"], { cwd }),
+  ]);
+  const html = htmlBytes.toString("utf8");
   const rows = [];
   for (const [, row] of html.matchAll(/<div class="row">(.*?)<\/div>/g)) {
     const cells = [];
@@ -117,7 +130,6 @@ export function shotScreen(image, keys, cwd) {
     rows.push(cells);
   }
   const [, row, column] = html.match(/data-row="(\d+)" data-column="(\d+)"/);
-  const raw = selfview(["shot", image, "--keys", keys, "--format", "raw"], { cwd });
   const rawAttributes = Array.from({ length: raw.length / 2 }, (_, i) => raw[2 * i + 1]);
   return { rows, cursor: [Number(row), Number(column)], rawAttributes };
 }
