@@ -28,6 +28,12 @@ inline constexpr auto copy = [](auto&& range, auto output) {
 inline constexpr auto fill = [](auto&& range, const auto& value) {
     std::fill(std::begin(range), std::end(range), value);
 };
+inline constexpr auto find = [](auto&& range, const auto& value) {
+    return std::find(std::begin(range), std::end(range), value);
+};
+inline constexpr auto count = [](auto&& range, const auto& value) {
+    return std::count(std::begin(range), std::end(range), value);
+};
 inline constexpr auto find_if = [](auto&& range, auto predicate) {
     return std::find_if(std::begin(range), std::end(range), std::move(predicate));
 };
