@@ -86,6 +86,11 @@ TEST(Find, CtrlCInTheEntryEndsTheProgram)
 {
     CommandsMachine cm(documentOf({"alpha"}), "\"al\" Ctrl+C");
     EXPECT_EQ(find(cm.machine), ResumePoint::Quit);
+    // DOS's "^C" and new line scroll the entry up from the status row, as the last screen shows.
+    EXPECT_EQ(cm.row(23).substr(layout::kSearchEntryColumn, 5), "al^C ");
+    EXPECT_EQ(cm.row(24), std::string(80, ' '));
+    EXPECT_EQ(cm.screen.cursorRow(), 24);
+    EXPECT_EQ(cm.screen.cursorColumn(), 0);
 }
 
 TEST(Find, OneCharacterEntryDoesNotSearchAndLeavesContinueNothing)

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "image/text_bytes.h"
 #include "platform/dos.h"
+#include "platform/memory_machine.h"
 #include "viewer_machine.h"
 
 namespace selfview::platform {
@@ -20,6 +22,7 @@ struct EntryCase {
     std::string stored;  // the characters typed, when Entered
     std::string echo;    // row 5 from the entry column on
     std::uint8_t cursorColumn;
+    std::uint8_t cursorRow = kEntryRow;
 };
 
 TEST(ReadLineInput, EditsAndEchoesLikeDos)
@@ -35,7 +38,15 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         {"\"a\" Ctrl+A Tab \"b\" Enter", LineEntry::Entered, "a\x01\tb", "a\x01\tb", 0},
         {"x*63 y z Enter", LineEntry::Entered, sixtyThree, sixtyThree, 0},
         {"x*63 y Backspace z Enter", LineEntry::Entered, std::string(62, 'x') + "z", std::string(62, 'x') + "z", 0},
-        {"\"abc\" Ctrl+C Enter", LineEntry::ProgramEnded, "", "abc", kEntryColumn + 3},
+        // DOS echoes the break and a new line before the program ends.
+        {"\"abc\" Ctrl+C Enter", LineEntry::ProgramEnded, "", "abc^C", 0, kEntryRow + 1},
+        // E0h without a scan code is alpha, typed with Alt and the keypad.
+        {"\"a\u03B1b\" Enter", LineEntry::Entered,
+         "a\xE0"
+         "b",
+         "a\xE0"
+         "b",
+         0},
         {"\"abc\"", LineEntry::ProgramEnded, "", "abc", kEntryColumn + 3},
     };
     for (const auto& c : cases) {
@@ -45,7 +56,7 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         const LineEntry result = readLineInput(vm.screen, vm.keyboard, *vm.segment, layout::kSearchBuffer);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(vm.row(kEntryRow), blanks(kEntryColumn) + c.echo + blanks(80 - kEntryColumn - c.echo.size()));
-        EXPECT_EQ(vm.screen.cursorRow(), kEntryRow);
+        EXPECT_EQ(vm.screen.cursorRow(), c.cursorRow);
         EXPECT_EQ(vm.screen.cursorColumn(), c.cursorColumn);
         EXPECT_EQ(vm.segment->byte(layout::kSearchBuffer), layout::kLineInputCapacity);
         if (result != LineEntry::Entered)
@@ -58,6 +69,16 @@ TEST(ReadLineInput, EditsAndEchoesLikeDos)
         EXPECT_EQ(vm.segment->byte(static_cast<Address>(layout::kSearchBuffer + 2 + count)), 0x0D);
         EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
     }
+}
+
+// A grey key of the second cursor block comes as E0h with its scan code: no character.
+TEST(ReadLineInput, EAtHWithAScanCodeIsAGreyKeyNotACharacter)
+{
+    auto segment = testing::documentFromLines({"x"});
+    MemoryMachine memory(*segment, {{0x48, 0xE0}, {0x53, 0xE0}, {0x1E, 'a'}, {0x1C, kCarriageReturn}});
+    ASSERT_EQ(readLineInput(memory.screen, memory.keyboard, *segment, layout::kSearchBuffer), LineEntry::Entered);
+    EXPECT_EQ(segment->byte(layout::kSearchBuffer + 1), 1);
+    EXPECT_EQ(segment->byte(layout::kSearchBuffer + 2), 'a');
 }
 
 TEST(ReadLineInput, EchoKeepsTheAttributesOfTheCells)

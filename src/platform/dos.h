@@ -75,7 +75,8 @@ void printDollarString(TextScreen& screen, std::string_view text);
 enum class LineEntry { Entered, ProgramEnded };
 
 // 0Ah: read a line into the LineInputBuffer at `buffer`, echoing from the cursor, with DOS's
-// editing keys. Ctrl-C, or the end of the input, ends the program (ProgramEnded).
+// editing keys. Ctrl-C ends the program (ProgramEnded) after echoing "^C" and a new line; the end
+// of the input ends it without a word.
 LineEntry readLineInput(TextScreen& screen, Keyboard& keyboard, Segment& segment, Address buffer);
 
 // The name in a LineInputBuffer's characters up to the NUL the viewer put after it.

@@ -31,6 +31,14 @@ void eraseEcho(TextScreen& screen)
     screen.teletype(kBackspace);
 }
 
+// DOS answers Ctrl-C in an entry with "^C" and a new line before it ends the program; on the
+// status row the new line scrolls the screen up.
+void echoBreak(TextScreen& screen)
+{
+    for (const std::uint8_t byte : {std::uint8_t{'^'}, std::uint8_t{'C'}, kCarriageReturn, kLineFeed})
+        screen.teletype(byte);
+}
+
 }  // namespace
 
 void printDollarString(TextScreen& screen, const Segment& segment, Address address)
@@ -71,11 +79,14 @@ LineEntry readLineInput(TextScreen& screen, Keyboard& keyboard, Segment& segment
         if (!key)
             return LineEntry::ProgramEnded;
         const std::uint8_t character = key->character;
+        // A grey key of the second cursor block gives E0h with its scan code; E0h without one
+        // (typed with Alt and the keypad) is the character alpha.
+        if (character == kExtendedKey && key->scanCode != 0)
+            continue;
         switch (character) {
         case 0:
-        case kExtendedKey:
         case kLineFeed: continue;
-        case kCtrlC: return LineEntry::ProgramEnded;
+        case kCtrlC: echoBreak(screen); return LineEntry::ProgramEnded;
         case kCarriageReturn:
             segment.setByte(static_cast<Address>(textAddress + count), kCarriageReturn);
             screen.teletype(kCarriageReturn);
