@@ -192,6 +192,9 @@ TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
     const ErrorCase cases[] = {
         {"ab\rc\n", "doc.txt:1:3: a lone CR"},
         {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' (U+20AC) has no code page 437 form"},
+        // A C1 control is named, never shown: a terminal would take U+009B for the start of a sequence.
+        {"a\u009B[2J\n", "doc.txt:1:2: U+009B has no code page 437 form; replace it"},
+        {"\u0085\n", "doc.txt:1:1: U+0085 has no code page 437 form; replace it"},
         {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
         {"\u25D9\n", "doc.txt:1:1: '\u25D9' (U+25D9) is the glyph of LF (0Ah)"},
         {"ab\xFF\n", "doc.txt:1:3: byte FFh is not UTF-8"},
@@ -363,6 +366,9 @@ TEST(MakeImage, SetsTheTitlePhraseFromUtf8)
     auto noGlyph = make("x\n", {.title = "PRICE \u20AC"});
     ASSERT_FALSE(noGlyph.ok());
     EXPECT_EQ(noGlyph.error().kind, ErrorKind::BadTitle);
+    auto control = make("x\n", {.title = "A\u009B"});
+    ASSERT_FALSE(control.ok());
+    EXPECT_EQ(control.error().message, "U+009B at character 2 has no code page 437 form; replace it");
     EXPECT_NE(noGlyph.error().message.find("U+20AC"), std::string::npos);
 }
 

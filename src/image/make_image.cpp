@@ -35,8 +35,13 @@ std::string codePoint(char32_t character)
     return text;
 }
 
+// A character as a message shows it: itself and its code point, or the code point alone for a
+// control character (C0, DEL and C1), which a terminal would act on rather than show.
 std::string quoted(char32_t character)
 {
+    const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+    if (control)
+        return codePoint(character);
     std::string text = "'";
     cp437::appendUtf8(text, character);
     return text + "' (" + codePoint(character) + ")";
