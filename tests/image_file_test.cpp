@@ -116,6 +116,19 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          "the byte after the banner (023Ch) is 20h, not 1Ah"},
         {"stored columnOffset", [](File& f) { pokeWord(f, layout::kColumnOffset, 5); }, Warning,
          "columnOffset is stored as 5, not 0"},
+        // The fixed zones as make writes them; the title row is the document's own.
+        {"banner", [](File& f) { f[layout::fileOffset(layout::kBanner + 3)] = 'x'; }, Warning,
+         "the banner (0105h-023Bh) is not what make writes: 78h at 0108h, not 4Fh"},
+        {"write prompt", [](File& f) { f[layout::fileOffset(layout::kWritePrompt)] = 'x'; }, Warning,
+         "the write prompt (07A9h-081Eh) is not what make writes: 78h at 07A9h, not 20h"},
+        {"status template", [](File& f) { f[layout::fileOffset(layout::kStatusTemplate + 100)] = 'x'; }, Warning,
+         "the StatusTemplate (0863h-08C7h) is not what make writes: 78h at 08C7h, not 20h"},
+        {"search prompt", [](File& f) { f[layout::fileOffset(layout::kSearchPrompt + 80)] = '$'; }, Warning,
+         "the search prompt (0967h-09B7h) is not what make writes: 24h at 09B7h, not 00h"},
+        {"key table", [](File& f) { f[layout::fileOffset(layout::kKeyTable + 11)] = 0x2F; }, Warning,
+         "the KeyTable (08C8h-08D3h) is not what make writes: 2Fh at 08D3h, not 2Eh"},
+        {"no Esc", [](File& f) { f[layout::fileOffset(layout::kKeyTable + 4)] = 0x10; }, Warning,
+         "the KeyTable's quit entry (08CCh) is 10h, not Esc's scan code 01h; Esc will not end the viewer under DOS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,6 +40,10 @@ inline constexpr std::string_view kSearchPrompt =
 inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49,
                                                                             0x51, 0x50, 0x48, 0x14, 0x21, 0x2E};
 
+// Esc and the command it selects: the viewer's only way out under DOS.
+inline constexpr std::uint8_t kQuitCommand = 4;
+inline constexpr std::uint8_t kEscScanCode = kKeyTable[kQuitCommand];
+
 // The function keys F1 to F10 share the last command position.
 inline constexpr std::uint8_t kBookmarkCommand = 12;
 inline constexpr std::uint8_t kFirstBookmarkScanCode = 0x3B;  // F1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/fixed_data.h"
 #include "image/image_layout.h"
 #include "image/mz_header.h"
 #include "image/report_format.h"
@@ -109,6 +110,16 @@ private:
         if (s.byte(layout::kBannerEnd) != kCtrlZ)
             warn("the byte after the banner (" + hexWord(layout::kBannerEnd) + ") is " +
                  hexByte(s.byte(layout::kBannerEnd)) + ", not 1Ah; a TYPE listing would run on into the code");
+        checkAsMade("banner", layout::kBanner, bytesOf(fixed::kBanner));
+        checkAsMade("write prompt", layout::kWritePrompt, bytesOf(fixed::kWritePrompt));
+        checkAsMade("StatusTemplate", layout::kStatusTemplate, bytesOf(fixed::kStatusTemplate));
+        checkAsMade("KeyTable", layout::kKeyTable, fixed::kKeyTable);
+        checkAsMade("search prompt", layout::kSearchPrompt, bytesOf(fixed::kSearchPrompt));
+        const auto quitKey = static_cast<Address>(layout::kKeyTable + fixed::kQuitCommand);
+        if (s.byte(quitKey) != fixed::kEscScanCode)
+            warn("the KeyTable's quit entry (" + hexWord(quitKey) + ") is " + hexByte(s.byte(quitKey)) +
+                 ", not Esc's scan code 01h; Esc will not end the viewer under DOS (the host viewer still ends on "
+                 "q or Ctrl-C)");
         // DOS line input trusts the capacity byte; a larger one lets typing run over the records after it.
         checkCapacity("fileNameBuffer", layout::kFileNameBuffer);
         checkCapacity("searchBuffer", layout::kSearchBuffer);
@@ -116,6 +127,27 @@ private:
         if (columnOffset != 0)
             warn("columnOffset is stored as " + std::to_string(columnOffset) +
                  ", not 0; the view starts that many bytes into every line");
+    }
+
+    static std::span<const std::uint8_t> bytesOf(std::string_view text)
+    {
+        return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    }
+
+    // A zone make writes the same into every image (the title row aside, which is the
+    // document's own). The viewers show whatever the image holds, so another one is no error.
+    void checkAsMade(std::string_view name, Address address, std::span<const std::uint8_t> made)
+    {
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const auto at = static_cast<Address>(address + k);
+            const std::uint8_t found = segment_->byte(at);
+            if (found == made[k])
+                continue;
+            warn("the " + std::string(name) + " (" + hexWord(address) + "-" + hexWord(address + made.size() - 1) +
+                 ") is not what make writes: " + hexByte(found) + " at " + hexWord(at) + ", not " + hexByte(made[k]) +
+                 "; the viewers show the image's own");
+            return;
+        }
     }
 
     void checkCapacity(const char* name, Address address)
