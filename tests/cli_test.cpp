@@ -54,7 +54,8 @@ void expectOneLine(const std::string& err)
 {
     EXPECT_TRUE(err.starts_with("selfview: ") || err.starts_with("selfview make: ") ||
                 err.starts_with("selfview text: ") || err.starts_with("selfview info: ") ||
-                err.starts_with("selfview shot: ") || err.starts_with("selfview tour: "))
+                err.starts_with("selfview shot: ") || err.starts_with("selfview tour: ") ||
+                err.starts_with("selfview html: "))
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
@@ -103,6 +104,9 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         expectOneLine(outcome.err);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "junk.html"));
+    // A broken image is refused by html in the very words of the other verbs.
+    EXPECT_EQ(run({"html", path("junk.exe")}).err, run({"text", path("junk.exe")}).err);
 }
 
 TEST_F(CommandLineTest, AUsageErrorNamesTheStrayArgumentAndTheHelpToRead)
@@ -220,6 +224,8 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         {{"make", "/dev/zero", "-o", path("zero.exe")}, "/dev/zero: the text holds more than 4194304 bytes"},
         {{"tour", path("junk.exe"), "--keys", "Down", "-o", path("tour.gif")}, "junk.exe"},
         {{"tour", path("doc.exe"), "--keys", "Down", "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
+        {{"html", path("junk.exe"), "-o", path("junk.html")}, "junk.exe"},
+        {{"html", path("doc.exe"), "--static", "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -236,6 +242,9 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "junk.html"));
+    // A broken image is refused by html in the very words of the other verbs.
+    EXPECT_EQ(run({"html", path("junk.exe")}).err, run({"text", path("junk.exe")}).err);
     EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");
 }
 

@@ -174,8 +174,10 @@ std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segme
 {
     const std::string phrase = titlePhrase(segment);
     std::string out = pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase),
-                               "body { margin: 0; height: 100vh; display: flex; align-items: center;\n"
-                               "  justify-content: center; background: #000000; overflow: hidden; }\n"
+                               // Centred by its margins, which, unlike centring in the flex box,
+                               // keep all of a screen larger than the window in reach.
+                               "body { margin: 0; height: 100vh; display: flex; background: #000000; }\n"
+                               ".screen { margin: auto; flex-shrink: 0; }\n"
                                ".printout { display: none; }\n"
                                "@media print { body { display: block; height: auto; background: none; }\n"
                                "  .screen { display: none; }\n"
@@ -248,7 +250,8 @@ std::string staticPage(const Segment& segment)
 {
     const std::string phrase = titlePhrase(segment);
     std::string out = pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase),
-                               "body { margin: 0; padding: 8px; background: #000000; }\n"
+                               // Room below the last line, so that every bookmark can come to the top.
+                               "body { margin: 0; padding: 8px 8px 100vh; background: #000000; }\n"
                                ".text { overflow-x: auto; }\n"
                                ".title-row, .bookmarks { user-select: none; }\n"
                                ".title-row { display: block; width: max-content; }\n"

@@ -1,0 +1,61 @@
+// The static page: the whole document without script. Copying all of it gives exactly what
+// `text --format plain` writes, and each bookmark's anchor is the line its F-key shows first.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { docsFolder, launchBrowser, makeImage, makePage, openPage, scratchFolder, selfview } from "./harness.mjs";
+
+const folder = scratchFolder();
+const documents = {
+  demo: join(docsFolder, "DEMO.EXE"),
+  manual: join(docsFolder, "MANUAL.EXE"),
+  long: makeImage(folder, "LONG", Array.from({ length: 12 }, (_, i) =>
+    `~1${i % 8}${i} ` + "wide ".repeat(30) + "~07<&> tail").join("\r\n") + "\r\n"),
+  bookmarks: makeImage(folder, "BOOKMARKS", Array.from({ length: 90 }, (_, i) =>
+    (i % 20 === 5 ? `~#${i / 20 + 2 | 0}` : "") + `line ${i}`).join("\r\n") + "\r\n~#0the end\r\n"),
+};
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+for (const [name, image] of Object.entries(documents)) {
+  test(`static page: ${name}`, async () => {
+    const pagePath = makePage(folder, image, ["--static"]);
+    assert.doesNotMatch(readFileSync(pagePath, "utf8"), /<script/i);
+    const { context, page, requests, errors } = await openPage(browser, pagePath);
+    try {
+      await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+      await page.keyboard.press("Control+A");
+      await page.keyboard.press("Control+C");
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(copied, selfview(["text", image, "--format", "plain"]).toString("utf8"));
+
+      const plainLines = copied.split("\n");
+      const anchors = await page.evaluate(() => Array.from(document.querySelectorAll(".bookmarks a"), (link) => {
+        const anchor = document.querySelector(link.getAttribute("href"));
+        // The line an anchor starts: the newlines of the text before it.
+        const before = document.createRange();
+        before.setStart(document.querySelector(".text"), 0);
+        before.setEndBefore(anchor);
+        const title = document.querySelector(".title-row").textContent.length;
+        return { key: link.textContent, id: anchor.id, line: before.toString().slice(title).split("\n").length - 1 };
+      }));
+      for (const { key, id, line } of anchors) {
+        const digit = id.slice("bookmark-".length);
+        assert.equal(key, digit === "0" ? "F10" : "F" + digit);
+        const window = selfview(["shot", image, "--keys", key]).toString("utf8").split("\n");
+        assert.equal(plainLines[line].slice(0, 80).trimEnd(), window[1].trimEnd(), `${key} shows line ${line}`);
+        await page.goto(page.url().replace(/#.*$/, "") + "#" + id);
+        const top = await page.evaluate((anchorId) => document.getElementById(anchorId).getBoundingClientRect().top, id);
+        assert.ok(Math.abs(top) <= 1, `#${id} is at the top of the window (${top})`);
+      }
+      if (name === "bookmarks") assert.deepEqual(anchors.map((a) => a.key), ["F2", "F3", "F4", "F5", "F6", "F10"]);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(requests, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
