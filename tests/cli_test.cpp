@@ -289,7 +289,7 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     const std::vector<std::uint8_t> manual(manualBytes.begin(), manualBytes.end());
     const auto viewed = app::loadImageToView(app::CommandLine{}, manual, err);
     ASSERT_TRUE(viewed.ok()) << viewed.error().message;
-    EXPECT_EQ(viewed->fileBytes, manual.size());
+    EXPECT_EQ(viewed->fileSizeBytes, manual.size());
 
     // A misspelt command reads as a missing file; the message says what the commands are.
     app::CommandLine misspelt;

@@ -38,7 +38,7 @@ TEST(LoadImage, PutsTheFileAtItsLoadAddresses)
     auto loaded = loadImage(file, "good.exe");
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
     EXPECT_TRUE(loaded->warnings.empty());
-    EXPECT_EQ(loaded->fileBytes, file.size());
+    EXPECT_EQ(loaded->fileSizeBytes, file.size());
     const Segment& segment = *loaded->segment;
     EXPECT_EQ(segment.byte(0x00FF), 0);
     EXPECT_EQ(segment.byte(0x0100), 0xE8);

@@ -47,13 +47,13 @@ std::string storedOf(std::string_view source, MakeOptions options = {})
 TEST(MakeImage, MzHeaderFieldsFollowTheFileSize)
 {
     struct SizeCase {
-        std::uint32_t fileBytes;
+        std::uint32_t fileSizeBytes;
         std::uint16_t lastPage, pages, minimumExtra;
     };
     const SizeCase cases[] = {{7858, 0x00B2, 0x10, 0x0E18}, {4825, 0x00D9, 0x0A, 0x0ED6}, {2560, 0, 5, 0x0F64}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fileBytes);
-        const auto header = mzHeaderFor(c.fileBytes);
+        SCOPED_TRACE(c.fileSizeBytes);
+        const auto header = mzHeaderFor(c.fileSizeBytes);
         const std::vector<std::uint8_t> file(header.begin(), header.end());
         EXPECT_EQ(wordAt(file, 0x02), c.lastPage);
         EXPECT_EQ(wordAt(file, 0x04), c.pages);

@@ -15,7 +15,7 @@ constexpr Address kSearchCount = layout::kSearchBuffer + layout::kLineInputCount
 constexpr Address kSearchText = layout::kSearchBuffer + layout::kLineInputTextOffset;
 
 // Only the 26 ASCII letters fold; a code page 437 letter matches nothing but itself.
-std::uint8_t folded(std::uint8_t byte)
+std::uint8_t foldCase(std::uint8_t byte)
 {
     return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }
@@ -45,7 +45,7 @@ std::optional<Address> lineHasText(const Segment& segment, Address from)
         const auto byte = line.at(start);
         if (!byte)
             return std::nullopt;
-        if (folded(*byte) != first)
+        if (foldCase(*byte) != first)
             continue;
         std::uint32_t matched = 1;
         for (; matched < length; ++matched) {
@@ -53,7 +53,7 @@ std::optional<Address> lineHasText(const Segment& segment, Address from)
             // The string would run past the line's end, so no later start can match either.
             if (!next)
                 return std::nullopt;
-            if (folded(*next) != segment.byte(static_cast<Address>(kSearchText + matched)))
+            if (foldCase(*next) != segment.byte(static_cast<Address>(kSearchText + matched)))
                 break;
         }
         if (matched == length)
@@ -130,7 +130,7 @@ ResumePoint find(Machine& machine)
         return ResumePoint::FullRedraw;
     for (std::uint8_t i = 0; i < length; ++i) {
         const auto address = static_cast<Address>(kSearchText + i);
-        machine.segment.setByte(address, folded(machine.segment.byte(address)));
+        machine.segment.setByte(address, foldCase(machine.segment.byte(address)));
     }
 
     ViewState view(machine.segment);

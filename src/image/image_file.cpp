@@ -88,7 +88,7 @@ private:
         }
         if (!sizeFields.empty())
             warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes: they describe " +
-                 decimal(mz::describedFileBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
+                 decimal(mz::describedFileSizeBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
                 warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
@@ -326,10 +326,10 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
             message += " (and " + std::to_string(fatalCount - 1) + " more)";
         // A copy cut short is the likeliest cause when the header promises more than the file holds.
         const bool cutShort = fileBytes.size() >= layout::kMzHeaderBytes && fileBytes[0] == 'M' &&
-                              fileBytes[1] == 'Z' && mz::describedFileBytes(fileBytes) > fileBytes.size();
+                              fileBytes[1] == 'Z' && mz::describedFileSizeBytes(fileBytes) > fileBytes.size();
         if (cutShort)
             return Error{message + "; the file seems cut short (its MZ header describes " +
-                             std::to_string(mz::describedFileBytes(fileBytes)) + " bytes): copy it again",
+                             std::to_string(mz::describedFileSizeBytes(fileBytes)) + " bytes): copy it again",
                          ErrorKind::ImageCutShort};
         return Error{message, ErrorKind::BrokenImage};
     }

@@ -22,7 +22,7 @@ struct ImageProblem {
 
 struct LoadedImage {
     std::unique_ptr<Segment> segment;
-    std::size_t fileBytes = 0;
+    std::size_t fileSizeBytes = 0;
     std::vector<ImageProblem> warnings;
 };
 

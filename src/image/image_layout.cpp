@@ -90,9 +90,9 @@ std::uint32_t imageEnd(const Segment& segment)
     return std::min<std::uint32_t>(tableAddress + 2u * segment.word(layout::kLineCount), layout::kSegmentBytes);
 }
 
-std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileBytes)
+std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileSizeBytes)
 {
-    const std::uint32_t imageBytes = fileBytes - layout::kMzHeaderBytes;
+    const std::uint32_t imageBytes = fileSizeBytes - layout::kMzHeaderBytes;
     const auto imageParagraphs = (imageBytes + mz::kParagraphBytes - 1) / mz::kParagraphBytes;
 
     std::array<std::uint8_t, layout::kMzHeaderBytes> header{};
@@ -101,8 +101,8 @@ std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileB
     auto put = [&header](std::size_t field, std::uint32_t value) {
         mz::putWord(header, field, static_cast<std::uint16_t>(value));
     };
-    put(mz::kLastPageBytes, fileBytes % mz::kPageBytes);
-    put(mz::kPageCount, (fileBytes + mz::kPageBytes - 1) / mz::kPageBytes);
+    put(mz::kLastPageBytes, fileSizeBytes % mz::kPageBytes);
+    put(mz::kPageCount, (fileSizeBytes + mz::kPageBytes - 1) / mz::kPageBytes);
     put(mz::kRelocationCount, 0);
     put(mz::kHeaderParagraphs, layout::kMzHeaderBytes / mz::kParagraphBytes);
     // Image plus extra memory make exactly one 64 KB segment from the image's start.

@@ -32,8 +32,8 @@ Result<void> layOutImage(Segment& segment, std::span<const std::uint8_t> storedT
 // The load address just past the LineTable, as the header describes it.
 std::uint32_t imageEnd(const Segment& segment);
 
-// The 64-byte MZ header for a file of `fileBytes` bytes.
-std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileBytes);
+// The 64-byte MZ header for a file of `fileSizeBytes` bytes.
+std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileSizeBytes);
 
 // MZ header plus the image from 0100h to the end of the LineTable.
 std::vector<std::uint8_t> imageFileBytes(const Segment& segment);

@@ -76,7 +76,7 @@ constexpr void putWord(std::span<std::uint8_t> bytes, std::size_t offset, std::u
 }
 
 // The file size the two page fields describe.
-constexpr std::uint32_t describedFileBytes(std::span<const std::uint8_t> header)
+constexpr std::uint32_t describedFileSizeBytes(std::span<const std::uint8_t> header)
 {
     const std::uint32_t lastPage = wordAt(header, kLastPageBytes);
     const std::uint32_t pages = wordAt(header, kPageCount);
