@@ -34,8 +34,11 @@
   let restartWaiter = null;
   let waits = 0;
 
+  // Each wait for a key is counted and marked in the performance timeline, so that tests and
+  // benchmarks can tell when the engine has handled a key.
   function countWait() {
     screen.dataset.waits = String(++waits);
+    performance.mark("selfview-key-wait");
   }
 
   const page = {

@@ -1,0 +1,62 @@
+// What a web page costs: the interactive page of the manual and of a 60 KB document, and the
+// static page of the manual, each from the image file's bytes to the page's text. The pages'
+// sizes are reported as counters; the page's times in a browser are page_timing.mjs's.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/embedded.h"
+#include "app/html_page.h"
+#include "image/image_file.h"
+#include "image/make_image.h"
+
+namespace {
+
+using namespace selfview;
+
+std::vector<std::uint8_t> manualImage()
+{
+    std::ifstream file(SELFVIEW_MANUAL_EXE, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// About 60 KB of coloured lines, nearly as much as one image holds.
+std::vector<std::uint8_t> sixtyKilobyteImage()
+{
+    std::string text;
+    for (int line = 0; text.size() + 4 * static_cast<std::size_t>(line) < 59 * 1024; ++line)
+        text += "~0" + std::to_string(line % 7 + 1) + "line " + std::to_string(line) +
+                ": the quick brown fox jumps over the lazy dog~07\r\n";
+    const auto made = makeImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                MakeOptions{}, embedded::viewerCode());
+    return made ? made->fileBytes : std::vector<std::uint8_t>{};
+}
+
+void page(benchmark::State& state, const std::vector<std::uint8_t>& file, bool staticPage)
+{
+    std::size_t sizeBytes = 0;
+    for (auto _ : state) {
+        const auto image = loadImage(file, "the image");
+        if (!image) {
+            state.SkipWithError(image.error().message.c_str());
+            return;
+        }
+        const auto text = staticPage ? app::staticPage(*image->segment) : app::interactivePage(file, *image->segment);
+        sizeBytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["imageBytes"] = static_cast<double>(file.size());
+    state.counters["pageBytes"] = static_cast<double>(sizeBytes);
+}
+
+void manualPage(benchmark::State& state) { page(state, manualImage(), false); }
+void sixtyKilobytePage(benchmark::State& state) { page(state, sixtyKilobyteImage(), false); }
+void manualStaticPage(benchmark::State& state) { page(state, manualImage(), true); }
+BENCHMARK(manualPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(sixtyKilobytePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(manualStaticPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
