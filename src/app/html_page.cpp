@@ -112,7 +112,7 @@ std::string pageStylesheet()
            "var(--bg)); }\n"
            ".cursor { position: absolute; left: calc(var(--cursor-column) * 9px * var(--cell-scale));\n"
            "  top: calc((var(--cursor-row) * 16px + 14px) * var(--cell-scale)); width: calc(9px * var(--cell-scale));\n"
-           "  height: calc(2px * var(--cell-scale)); background: #aaaaaa; animation: cursor 0.229s infinite; }\n"
+           "  height: calc(2px * var(--cell-scale)); background: var(--fg); animation: cursor 0.229s infinite; }\n"
            "@keyframes cursor { 0%, 49.9% { visibility: visible; } 50%, 100% { visibility: hidden; } }\n"
            "@media (prefers-reduced-motion: reduce) { .screen, .text, .cursor { animation: none; } }\n";
     return out;
@@ -145,8 +145,9 @@ std::string screenElement(const platform::TextScreen& screen)
     }
     const std::string row = std::to_string(screen.cursorRow());
     const std::string column = std::to_string(screen.cursorColumn());
-    out += "<div class=\"cursor\" id=\"cursor\" data-row=\"" + row + "\" data-column=\"" + column +
-           "\" style=\"--cursor-row: " + row + "; --cursor-column: " + column + "\"></div></div>\n";
+    out += "<div class=\"cursor f" + std::to_string(platform::cursorForeground(screen)) +
+           "\" id=\"cursor\" data-row=\"" + row + "\" data-column=\"" + column + "\" style=\"--cursor-row: " + row +
+           "; --cursor-column: " + column + "\"></div></div>\n";
     return out;
 }
 

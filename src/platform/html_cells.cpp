@@ -32,4 +32,11 @@ void appendCellSpans(std::string& out, std::span<const Cell> cells)
     }
 }
 
+std::uint8_t cursorForeground(const TextScreen& screen)
+{
+    if (screen.cursorRow() >= TextScreen::kRows || screen.cursorColumn() >= TextScreen::kColumns)
+        return colours::split(layout::kStoredAttribute).foreground;
+    return colours::split(screen.cell(screen.cursorRow(), screen.cursorColumn()).attribute).foreground;
+}
+
 }  // namespace selfview::platform

@@ -12,4 +12,8 @@ namespace selfview::platform {
 
 void appendCellSpans(std::string& out, std::span<const Cell> cells);
 
+// The VGA draws its cursor in the foreground colour of the cell it blinks in; off the screen it
+// is not drawn, and this gives the stored attribute's.
+std::uint8_t cursorForeground(const TextScreen& screen);
+
 }  // namespace selfview::platform

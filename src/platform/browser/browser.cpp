@@ -17,7 +17,8 @@ namespace {
 EM_ASYNC_JS(int, nextPageKey, (), { return await Module.page.nextKey(); });
 EM_ASYNC_JS(void, nextPageRestart, (), { await Module.page.nextRestart(); });
 EM_JS(void, drawPageRow, (int row, const char* html), { Module.page.drawRow(row, UTF8ToString(html)); });
-EM_JS(void, placePageCursor, (int row, int column), { Module.page.placeCursor(row, column); });
+EM_JS(void, placePageCursor, (int row, int column, int foreground),
+      { Module.page.placeCursor(row, column, foreground); });
 EM_JS(void, offerDownload, (const char* name, const std::uint8_t* bytes, int length),
       { Module.page.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(void, printOnPage, (const char* text), { Module.page.print(UTF8ToString(text)); });
@@ -124,7 +125,7 @@ void PageKeyboard::present()
         appendCellSpans(html, cells);
         drawPageRow(row, html.c_str());
     }
-    placePageCursor(screen_.cursorRow(), screen_.cursorColumn());
+    placePageCursor(screen_.cursorRow(), screen_.cursorColumn(), cursorForeground(screen_));
     shown_ = screen_;
 }
 

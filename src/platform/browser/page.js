@@ -57,7 +57,8 @@
     drawRow(row, html) {
       rows[row].innerHTML = html;
     },
-    placeCursor(row, column) {
+    placeCursor(row, column, foreground) {
+      cursor.className = "cursor f" + foreground;
       cursor.dataset.row = String(row);
       cursor.dataset.column = String(column);
       cursor.style.setProperty("--cursor-row", String(row));
@@ -123,10 +124,11 @@
   fitToWindow();
   screen.focus();
 
-  createSelfviewEngine({
+  // The first frame waits for the font, so that it is never drawn in another.
+  document.fonts.load('16px "Px437 IBM VGA9"').finally(() => createSelfviewEngine({
     page: page,
     wasmBinary: bytesOf("engine"),
     print: () => {},
     printErr: () => {},
-  }).then((instance) => { engine = instance; });
+  }).then((instance) => { engine = instance; }));
 })();
