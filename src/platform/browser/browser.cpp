@@ -52,21 +52,13 @@ scan::Modifier modifierOf(const KeyEvent& event)
     return scan::Modifier::None;
 }
 
-// The one character of `text` when it has exactly one, decoded from UTF-8.
+// The one character of `text` when it has exactly one.
 std::optional<char32_t> onlyCharacter(std::string_view text)
 {
-    if (text.empty())
+    const auto decoded = cp437::decodeUtf8(text, 0);
+    if (!decoded || decoded->length != text.size())
         return std::nullopt;
-    const auto lead = static_cast<std::uint8_t>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (text.size() != length)
-        return std::nullopt;
-    if (length == 1)
-        return lead;
-    char32_t character = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        character = character << 6 | (static_cast<std::uint8_t>(text[i]) & 0x3F);
-    return character;
+    return decoded->character;
 }
 
 // "KeyA" and "Digit1" name the key under the finger whatever the layout or Alt makes it type,
