@@ -123,6 +123,12 @@ TEST_F(CommandLineTest, AUsageErrorNamesTheStrayArgumentAndTheHelpToRead)
          "selfview shot: The following argument was not expected: --key; see selfview shot --help\n"},
         {{"make"}, "selfview make: TEXT is required; see selfview make --help\n"},
         {{"--bogus"}, "selfview: The following argument was not expected: --bogus; see selfview --help\n"},
+        // A misspelt command is a bare word that names no file, before the command's arguments.
+        {{"mkae", path("doc.txt"), "-o", path("x.exe")},
+         "selfview: mkae: no such command; the commands are make, text, info, shot, tour and html; see "
+         "selfview --help\n"},
+        {{path("doc.exe"), "extra", "more"},
+         "selfview: The following argument was not expected: extra; see selfview --help\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -252,8 +252,16 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         // A missing option is checked before stray arguments are, but a misspelt option is
         // usually why the real one seems missing: say that first.
         std::string message = error.what();
-        if (const auto stray = where->remaining(); !stray.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
+        const auto stray = where->remaining();
+        if (!stray.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
             message = "The following argument was not expected: " + stray.front();
+        // Arguments after an image: a misspelt command, or more than the one image to view.
+        if (where == &app && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+            if (meantAsCommand(commandLine.image))
+                message = commandLine.image + ": no such command; the commands are " + std::string(kCommandNames);
+            else if (!stray.empty())
+                message = "The following argument was not expected: " + stray.front();
+        }
         err << name << ": " << message << "; see " << name << " --help\n";
         return kExitUsage;
     }

@@ -309,11 +309,8 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
     }
     const auto bytes = readImageBytes(commandLine.image);
     if (!bytes) {
-        // A bare word that names no file was most likely meant as a command.
-        const bool bareWord = commandLine.image != "-" && commandLine.image.find_first_of("./") == std::string::npos;
-        std::error_code ignored;
-        if (commandLine.verb == Verb::View && bareWord && !std::filesystem::exists(commandLine.image, ignored))
-            return Error{bytes.error().message + "; the commands are make, text, info, shot, tour and html"};
+        if (commandLine.verb == Verb::View && meantAsCommand(commandLine.image))
+            return Error{bytes.error().message + "; the commands are " + std::string(kCommandNames)};
         return bytes.error();
     }
     auto image = loadImage(*bytes, shownName(commandLine.image));
@@ -329,6 +326,13 @@ int writePlainText(const LoadedImage& image, std::ostream& err)
     if (const auto written = writeOutput("-", extractText(*image.segment, TextFormat::Plain)); !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
+}
+
+bool meantAsCommand(const std::string& name)
+{
+    std::error_code ignored;
+    return !name.empty() && name != "-" && name.find_first_of("./") == std::string::npos &&
+           !std::filesystem::exists(name, ignored);
 }
 
 std::string messageFor(const Error& error)

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/fixed_data.h"
@@ -47,6 +48,13 @@ inline constexpr int kExitUsage = 2;
 
 // The program's name, as it starts every message.
 inline constexpr const char* kProgram = "selfview";
+
+// The commands, as the messages list them.
+inline constexpr std::string_view kCommandNames = "make, text, info, shot, tour and html";
+
+// Whether a name given where an image may stand was most likely meant as a command: a bare word,
+// without a dot or a slash, that names no file.
+bool meantAsCommand(const std::string& name);
 
 // Runs make, text, info, shot, tour or html; the exit status.
 int runTool(const CommandLine& commandLine, std::ostream& err);
