@@ -145,10 +145,12 @@ TEST(HostFilesDevices, DevicesAndFifosAreWrittenAsTheyStand)
 }
 
 // Whether the terminal's other end got anything within a short while.
-bool terminalGotBytes(int master)
+// The kernel hands bytes from a terminal's one side to the other a little later, later still on a
+// busy machine: a check that bytes came waits long, one that none came waits a moment.
+bool terminalGotBytes(int master, int waitMs)
 {
     pollfd ready{master, POLLIN, 0};
-    return ::poll(&ready, 1, 100) > 0;
+    return ::poll(&ready, 1, waitMs) > 0;
 }
 
 // A terminal, whatever name opens it, swallows the document as CON does: its escapes never reach
@@ -175,11 +177,11 @@ TEST(HostFilesDevices, ATerminalSwallowsTheDocumentWhateverItsName)
         for (const std::string& name : {std::string("/dev/tty"), std::string("stdout"), byDescriptor, slaveName}) {
             SCOPED_TRACE(name);
             EXPECT_EQ(writeTo(files, kDocument, name), blanks(80));
-            EXPECT_FALSE(terminalGotBytes(master));
+            EXPECT_FALSE(terminalGotBytes(master, 200));
         }
         // The check above would see bytes that did arrive.
         ASSERT_EQ(::write(slave, "x", 1), 1);
-        EXPECT_TRUE(terminalGotBytes(master));
+        EXPECT_TRUE(terminalGotBytes(master, 10000));
     });
 }
 
