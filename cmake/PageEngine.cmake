@@ -19,8 +19,11 @@ set(pageEngineDir ${PROJECT_BINARY_DIR}/page-engine)
 ExternalProject_Add(selfview_page_engine
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${pageEngineDir}
+  # The host's compiler and linker flags (CXXFLAGS, LDFLAGS: a package build's hardening, say)
+  # mean nothing to WebAssembly, and some of them break its link; the page starts from none.
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${SELFVIEW_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
     -DSELFVIEW_NODE_PATH=${SELFVIEW_NODE_PATH} -DSELFVIEW_WERROR=${SELFVIEW_WERROR}
+    -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS=
   INSTALL_COMMAND ""
   # The inner build knows its own sources; let it look every time.
   BUILD_ALWAYS ON
