@@ -199,3 +199,14 @@ test("a 60 KB document makes a page of at most 400 KB", () => {
   const page = makePage(folder, image);
   assert.ok(statSync(page).size <= 400 * 1024, `the page takes ${statSync(page).size} bytes`);
 });
+
+test("the page has focus on load, and the keys it uses never scroll it", async () => {
+  await withPage(demoPage, async ({ page }) => {
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    // A window smaller than the screen, which could scroll.
+    await page.setViewportSize({ width: 500, height: 300 });
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight), "it could scroll");
+    for (const key of ["PageDown", "ArrowDown", "End", "ArrowRight", " ", "Home"]) await pressKey(page, key);
+    assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY]), [0, 0]);
+  });
+});
