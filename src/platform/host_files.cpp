@@ -139,14 +139,6 @@ std::filesystem::path linkTarget(std::filesystem::path path)
     return path;
 }
 
-// The permissions a newly created file gets from the process's umask, which mkstemp ignores.
-mode_t creationMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 std::vector<std::string> splitCommand(std::string_view command)
@@ -309,9 +301,11 @@ DosResult HostFiles::createReplacement(std::string_view name, const std::filesys
         return failure(errorFor(errno, name));
     // The new file takes the old one's place as it was: its owner, when we may give it, and its
     // permissions (set-user and set-group bits aside, which the new owner may not be meant to get).
-    if (existing != nullptr)
-        (void)::fchown(descriptor, existing->st_uid, existing->st_gid);
-    (void)::fchmod(descriptor, existing != nullptr ? existing->st_mode & 0777 : creationMode());
+    // Either may be refused (the owner to anyone but root); the file is then the writer's own.
+    if (existing != nullptr && ::fchown(descriptor, existing->st_uid, existing->st_gid) != 0)
+        errno = 0;
+    if (::fchmod(descriptor, existing != nullptr ? existing->st_mode & 0777 : newFilePermissions()) != 0)
+        errno = 0;
     return addHandle(OpenFile{.descriptor = descriptor, .temporary = temporary, .target = target});
 }
 

@@ -13,14 +13,6 @@
 namespace selfview::platform {
 namespace {
 
-// The permissions a newly created file gets from the process's umask, which mkstemp ignores.
-mode_t creationMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 Error cannotWrite(const std::string& path, int error)
 {
     return Error{path + ": cannot write: " + std::strerror(error)};
@@ -92,7 +84,7 @@ Result<void> replaceFile(const std::string& path, const std::string& shownPath, 
         return cannotWrite(shownPath, reason);
     }
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : creationMode();
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFilePermissions();
     int error = writeAll(descriptor, bytes).error;
     if (error == 0 && ::fchmod(descriptor, mode) != 0)
         error = errno;
@@ -126,6 +118,13 @@ Result<void> writeFile(const std::string& path, std::span<const std::uint8_t> by
 }
 
 }  // namespace
+
+unsigned newFilePermissions()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
 
 std::string shownName(const std::string& path) { return path == "-" ? std::string(kStandardInputName) : path; }
 

@@ -28,6 +28,9 @@ struct WriteOutcome {
 };
 WriteOutcome writeAll(int descriptor, std::span<const std::uint8_t> bytes);
 
+// The permissions a new file gets from the process's umask, which mkstemp does not apply.
+unsigned newFilePermissions();
+
 // The most a text or any other file is read: far more than the text an image can carry.
 inline constexpr std::size_t kMaxTextFileBytes = 4 * 1024 * 1024;
 
