@@ -88,7 +88,8 @@ private:
         }
         if (!sizeFields.empty())
             warn("MZ size fields disagree with the file size of " + decimal(file_.size()) + " bytes: they describe " +
-                 decimal(mz::describedFileSizeBytes(file_)) + " (" + sizeFields + "); the host viewer does not need them");
+                 decimal(mz::describedFileSizeBytes(file_)) + " (" + sizeFields +
+                 "); the host viewer does not need them");
         for (std::uint32_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
             if (file_[offset] == kCtrlZ) {
                 warn("the MZ header holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
