@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { docsFolder, launchBrowser, makeImage, makePage, openPage, scratchFolder, selfview } from "./harness.mjs";
+import { docsFolder, launchBrowser, makeImage, makePage, openPage, scratchFolder, selfview, shotScreen }
+  from "./harness.mjs";
 
 const folder = scratchFolder();
 const documents = {
@@ -12,6 +13,9 @@ const documents = {
   manual: join(docsFolder, "MANUAL.EXE"),
   long: makeImage(folder, "LONG", Array.from({ length: 12 }, (_, i) =>
     `~1${i % 8}${i} ` + "wide ".repeat(30) + "~07<&> tail").join("\r\n") + "\r\n"),
+  // A colour escape past the 80th cell is never read by the drawer: the next line keeps grey.
+  late: makeImage(folder, "LATE", "~1Ecarried\r\ninto this line~07\r\n" + "x".repeat(80) + "~2E late escape\r\n" +
+    "still grey\r\n~#1~8Cblink~07 ~~ marker and ~ZZ\r\n"),
   bookmarks: makeImage(folder, "BOOKMARKS", Array.from({ length: 90 }, (_, i) =>
     (i % 20 === 5 ? `~#${i / 20 + 2 | 0}` : "") + `line ${i}`).join("\r\n") + "\r\n~#0the end\r\n"),
 };
@@ -50,6 +54,33 @@ for (const [name, image] of Object.entries(documents)) {
         await page.goto(page.url().replace(/#.*$/, "") + "#" + id);
         const top = await page.evaluate((anchorId) => document.getElementById(anchorId).getBoundingClientRect().top, id);
         assert.ok(Math.abs(top) <= 1, `#${id} is at the top of the window (${top})`);
+      }
+      // Paged down from the top, every window row shows the first 80 cells of its line, colours
+      // and all, as the static page has them.
+      const lines = await page.evaluate(() => {
+        const cells = [[]];
+        for (const node of document.querySelector(".text").childNodes) {
+          if (node.nodeType === Node.TEXT_NODE) {
+            for (const character of node.textContent) if (character === "\n") cells.push([]);
+            continue;
+          }
+          const classes = node.className.split(" ");
+          if (!/^f\d+$/.test(classes[0])) continue;
+          const attribute = (classes.includes("blink") ? 128 : 0) | Number(classes[1].slice(1)) << 4 |
+                            Number(classes[0].slice(1));
+          for (const glyph of node.textContent) cells[cells.length - 1].push([glyph, attribute]);
+        }
+        return cells;
+      });
+      for (let pages = 0, top = -1; ; ++pages) {
+        const shot = await shotScreen(image, Array(pages).fill("PgDn").join(" "), folder);
+        const shownTop = Number(shot.rows[24].map(([glyph]) => glyph).join("").match(/Row=(\d+)/)[1]) - 1;
+        if (shownTop === top) break;
+        top = shownTop;
+        for (let row = 1; row <= 23 && top + row - 1 < lines.length - 2; ++row) {
+          const line = lines[top + row - 1].slice(0, 80);
+          assert.deepEqual(shot.rows[row].slice(0, line.length), line, `line ${top + row - 1} after ${pages} PgDn`);
+        }
       }
       if (name === "bookmarks") assert.deepEqual(anchors.map((a) => a.key), ["F2", "F3", "F4", "F5", "F6", "F10"]);
       assert.deepEqual(errors, []);
