@@ -224,10 +224,12 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         {{"make", path("doc.txt"), "-o", path("doc.txt")}, "doc.txt: -o names the file being read"},
         {{"text", path("doc.exe"), "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
         // Input that never ends is refused once it passes what an image or a text can be.
-        {{"info", "/dev/zero"}, "/dev/zero: not a viewable document image: it holds more than 65344 bytes"},
+        {{"info", "/dev/zero"},
+         "/dev/zero: not a viewable document image: it holds more than 65,344 bytes, more than any image; to view "
+         "a text, make images of it: selfview make TEXT -o IMAGE --split"},
         {{"text", "/dev/urandom"}, "/dev/urandom: not a viewable document image"},
         {{"shot", "/dev/zero", "--keys", "Esc"}, "/dev/zero: not a viewable document image"},
-        {{"make", "/dev/zero", "-o", path("zero.exe")}, "/dev/zero: the text holds more than 4194304 bytes"},
+        {{"make", "/dev/zero", "-o", path("zero.exe")}, "/dev/zero: the text holds more than 4,194,304 bytes"},
         {{"tour", path("junk.exe"), "--keys", "Down", "-o", path("tour.gif")}, "junk.exe"},
         {{"tour", path("doc.exe"), "--keys", "Down", "-o", path("doc.exe")}, "doc.exe: -o names the file being read"},
         {{"html", path("junk.exe"), "-o", path("junk.html")}, "junk.exe"},

@@ -15,6 +15,7 @@
 #include "image/describe.h"
 #include "image/extract.h"
 #include "image/make_image.h"
+#include "image/report_format.h"
 #include "platform/host_files.h"
 #include "platform/key_script.h"
 #include "platform/whole_files.h"
@@ -36,8 +37,9 @@ Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
         return Error{std::string(platform::kStandardInputName) +
                      ": it is the terminal, not an image; redirect one into it (- < IMAGE) or name the file"};
     return readFileBytes(path, kMaxImageFileBytes,
-                         "not a viewable document image: it holds more than " + std::to_string(kMaxImageFileBytes) +
-                             " bytes, and an image loaded at 0100h fits at most " + std::to_string(kMaxImageFileBytes));
+                         "not a viewable document image: it holds more than " + report::grouped(kMaxImageFileBytes) +
+                             " bytes, more than any image; to view a text, make images of it: selfview make TEXT -o "
+                             "IMAGE --split");
 }
 
 Error binaryToTerminal(std::string_view what)
@@ -96,7 +98,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     if (overwritesInput(commandLine.source, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
     const auto source = readFileBytes(commandLine.source, platform::kMaxTextFileBytes,
-                                      "the text holds more than " + std::to_string(platform::kMaxTextFileBytes) +
+                                      "the text holds more than " + report::grouped(platform::kMaxTextFileBytes) +
                                           " bytes, far more than an image can carry; make it from a shorter text");
     if (!source)
         return reportFailure(source.error(), err);
