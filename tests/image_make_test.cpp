@@ -343,7 +343,8 @@ TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
     ASSERT_FALSE(tooLarge.ok());
     const auto& message = tooLarge.error().message;
     EXPECT_EQ(message, "big.txt: the text is too large for one image: it takes 62,011 bytes in 608 lines with its "
-                       "line index, and an image holds 62,010: the first 607 lines fit; --split makes it 2 images");
+                       "line index, and an image holds 62,010: the first 607 lines fit, and 2 images hold it all");
+    EXPECT_EQ(tooLarge.error().kind, ErrorKind::TextTooLarge);
     // A line no image can hold stops the reading there, however much follows.
     auto huge = make(std::string(200000, 'z') + "\n" + source, {.sourceName = "huge.txt"});
     ASSERT_FALSE(huge.ok());

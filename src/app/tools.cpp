@@ -348,6 +348,7 @@ std::string messageFor(const Error& error)
     case ErrorKind::BrokenImage:
         return error.message + "; selfview info lists every problem; make the image again with selfview make";
     case ErrorKind::TextNotUtf8: return error.message + "; save the text as UTF-8 or make it with --encoding cp437";
+    case ErrorKind::TextTooLarge: return error.message + "; --split makes them";
     case ErrorKind::BadTitle: return "--title: " + error.message;
     case ErrorKind::BadTabStop: return "--tabs " + error.message;
     }

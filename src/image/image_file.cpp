@@ -162,10 +162,10 @@ private:
     // The three document words; true when the LineTable can be walked.
     bool checkDocumentHeader()
     {
-        const Segment& s = *segment_;
-        const std::uint32_t textLength = s.word(layout::kTextLength);
-        const std::uint32_t lineCount = s.word(layout::kLineCount);
-        const std::uint32_t tableAddress = s.word(layout::kLineTableAddress);
+        const DocumentHeader header(*segment_);
+        const std::uint32_t textLength = header.textLength();
+        const std::uint32_t lineCount = header.lineCount();
+        const std::uint32_t tableAddress = header.lineTableAddress();
         const std::uint32_t textEnd = layout::kText + textLength;
         const std::uint32_t end = fileEnd();
         bool sound = true;

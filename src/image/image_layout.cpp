@@ -86,8 +86,8 @@ Result<void> layOutImage(Segment& segment, std::span<const std::uint8_t> storedT
 
 std::uint32_t imageEnd(const Segment& segment)
 {
-    const std::uint32_t tableAddress = segment.word(layout::kLineTableAddress);
-    return std::min<std::uint32_t>(tableAddress + 2u * segment.word(layout::kLineCount), layout::kSegmentBytes);
+    const DocumentHeader header(segment);
+    return std::min<std::uint32_t>(header.lineTableAddress() + 2u * header.lineCount(), layout::kSegmentBytes);
 }
 
 std::array<std::uint8_t, layout::kMzHeaderBytes> mzHeaderFor(std::uint32_t fileSizeBytes)

@@ -405,8 +405,9 @@ Error tooLarge(const PartPlanner& planner, const MakeOptions& options)
                           " lines with its line index, and an image holds " + grouped(kDocumentRoomBytes) + ": ";
     if (parts.empty())
         return Error{message + "one line alone is longer than that; break it into lines"};
-    return Error{message + "the first " + grouped(fitting) + (fitting == 1 ? " line fits" : " lines fit") +
-                 "; --split makes it " + grouped(parts.size()) + " images"};
+    return Error{message + "the first " + grouped(fitting) + (fitting == 1 ? " line fits" : " lines fit") + ", and " +
+                     grouped(parts.size()) + " images hold it all",
+                 ErrorKind::TextTooLarge};
 }
 
 // The phrase and its part number, "(2/3)", shortened where both would not fit the title row.

@@ -16,6 +16,7 @@ enum class ErrorKind {
     BrokenImage,    // fatal problems; the message names the first and counts the others
     ImageCutShort,  // fatal problems in a file shorter than its MZ header says
     TextNotUtf8,    // the text to make an image of is not UTF-8 where the message says
+    TextTooLarge,   // the text needs several images; the message says how many
     BadTitle,       // the title phrase cannot be stored; the message says why
     BadTabStop,     // the tab stop is out of range; the message gives the range
 };
