@@ -21,10 +21,7 @@ ExternalProject_Add(selfview_page_engine
   BINARY_DIR ${pageEngineDir}
   # The host's compiler and linker flags (CXXFLAGS, LDFLAGS: a package build's hardening, say)
   # mean nothing to WebAssembly, and some of them break its link; the page starts from none.
-  # The host's flags (a package build's CXXFLAGS and LDFLAGS, hardening for x86-64) are no
-  # flags for WebAssembly: the engine takes its own, whatever the environment holds.
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${SELFVIEW_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
-    -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS=
     -DSELFVIEW_NODE_PATH=${SELFVIEW_NODE_PATH} -DSELFVIEW_WERROR=${SELFVIEW_WERROR}
     -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS=
   INSTALL_COMMAND ""
