@@ -443,7 +443,8 @@ TEST_F(CommandLineTest, SplitWritesNumberedImagesBesideTheNamedOne)
     const auto refused = run({"make", path("big.txt"), "-o", path("big.exe")});
     EXPECT_EQ(refused.status, app::kExitFailure);
     expectOneLine(refused.err);
-    EXPECT_NE(refused.err.find("the first 1,342 lines fit, and 4 images hold it all; --split makes them"), std::string::npos)
+    EXPECT_NE(refused.err.find("the first 1,342 lines fit, and 4 images hold it all; --split makes them"),
+              std::string::npos)
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "big.exe"));
 
