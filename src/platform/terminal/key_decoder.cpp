@@ -8,6 +8,7 @@
 #include <curses.h>
 
 #include "image/cp437.h"
+#include "image/text_bytes.h"
 #include "platform/scan_codes.h"
 
 namespace selfview::platform::terminal {
@@ -36,7 +37,7 @@ std::optional<Key> altCharacter(wint_t character)
         return Key{0x83, 0};
     if (character == '\r' || character == '\n')
         return Key{scan::kEnter, 0};
-    if (character == 0x7F || character == 0x08)
+    if (character == kDelete || character == kBackspace)
         return Key{scan::kBackspace, 0};
     if (character < 0x20 || character > 0x7E)
         return std::nullopt;
@@ -54,9 +55,9 @@ std::optional<Key> typedCharacter(wint_t character)
     case '\r':
     case '\n': return keyNamed("Enter");
     case '\t': return keyNamed("Tab");
-    case 0x7F:
-    case 0x08: return keyNamed("Backspace");
-    case 0x1B: return keyNamed("Esc");
+    case kDelete:
+    case kBackspace: return keyNamed("Backspace");
+    case kEscape: return keyNamed("Esc");
     case 0x00: return Key{0x03, 0x00};  // Ctrl+2 (Ctrl+@)
     case 0x1C: return Key{0x2B, 0x1C};  // Ctrl+backslash
     case 0x1D: return Key{0x1B, 0x1D};  // Ctrl+]
@@ -233,7 +234,7 @@ std::optional<Key> afterEscape(TerminalInputSource& rest)
         return keyNamed("Esc");
     if (next->kind == TerminalInput::Kind::KeyCode)
         return keyCode(next->code, next->name, scan::Modifier::Alt);
-    if (next->code == 0x1B)
+    if (next->code == kEscape)
         return keyNamed("Esc");
     if (next->code == '[' || next->code == 'O') {
         // A sequence curses does not know (TERM names another terminal than the one we talk
@@ -256,7 +257,7 @@ std::optional<Key> keyOf(const TerminalInput& first, TerminalInputSource& rest)
 {
     if (first.kind == TerminalInput::Kind::KeyCode)
         return keyCode(first.code, first.name, scan::Modifier::None);
-    if (first.code == 0x1B)
+    if (first.code == kEscape)
         return afterEscape(rest);
     return typedCharacter(first.code);
 }
