@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <variant>
@@ -169,17 +170,33 @@ int runInfo(const CommandLine& commandLine, std::ostream& err)
     return kExitSuccess;
 }
 
+// text and html: the named image, read and checked, which the output must not overwrite.
+struct ImageToConvert {
+    std::vector<std::uint8_t> bytes;
+    LoadedImage image;
+};
+
+std::variant<ImageToConvert, int> readImageToConvert(const CommandLine& commandLine, std::string_view what,
+                                                     std::ostream& err)
+{
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, what), err);
+    auto bytes = readImageBytes(commandLine.image);
+    if (!bytes)
+        return reportFailure(bytes.error(), err);
+    auto image = loadImage(*bytes, shownName(commandLine.image));
+    if (!image)
+        return reportFailure(image.error(), err);
+    return ImageToConvert{std::move(*bytes), std::move(*image)};
+}
+
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
-    if (overwritesInput(commandLine.image, commandLine.output))
-        return reportFailure(overwriteRefused(commandLine.output, "the text"), err);
-    const auto bytes = readImageBytes(commandLine.image);
-    if (!bytes)
-        return reportFailure(bytes.error(), err);
-    const auto image = loadImage(*bytes, shownName(commandLine.image));
-    if (!image)
-        return reportFailure(image.error(), err);
+    auto read = readImageToConvert(commandLine, "the text", err);
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    const LoadedImage& image = std::get<ImageToConvert>(read).image;
     // The stored bytes carry control codes and CR LF line ends that a terminal would act on
     // rather than show; the other two formats are UTF-8 text made for reading.
     if (format == "stored" && isTerminal(commandLine.output))
@@ -190,7 +207,7 @@ int runText(const CommandLine& commandLine, std::ostream& err)
                             : format == "plain" ? TextFormat::Plain
                                                 : TextFormat::Source;
     const std::string text =
-        format == "ansi" ? convert::ansiTextOf(*image->segment) : extractText(*image->segment, textFormat);
+        format == "ansi" ? convert::ansiTextOf(*image.segment) : extractText(*image.segment, textFormat);
     if (const auto written = writeOutput(commandLine.output, text); !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
@@ -223,62 +240,65 @@ std::variant<ScriptedRun, int> prepareScriptedRun(const CommandLine& commandLine
     return ScriptedRun{std::move(*keys), std::move(*image), std::move(files)};
 }
 
+// shot and tour: what is refused before the run, the run itself, the printers' notes, and the
+// output that `render` makes of the run.
+struct ScriptedOutput {
+    std::string_view verb;
+    std::string_view what;        // "the screen", "the animation"
+    std::string_view binaryWhat;  // set where the output is no text for a terminal
+};
+
+int runScripted(const CommandLine& commandLine, const ScriptedOutput& output, std::ostream& err,
+                const std::function<std::vector<std::uint8_t>(ScriptedRun&)>& render)
+{
+    if (!output.binaryWhat.empty() && isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal(output.binaryWhat), err);
+    if (overwritesInput(commandLine.image, commandLine.output))
+        return reportFailure(overwriteRefused(commandLine.output, output.what), err);
+    auto run = prepareScriptedRun(commandLine, output.verb, err);
+    if (const int* status = std::get_if<int>(&run))
+        return *status;
+    auto& scripted = std::get<ScriptedRun>(run);
+    const std::vector<std::uint8_t> rendered = render(scripted);
+    reportNotes(scripted.files->diagnostics(), err);
+    if (const auto written = writeOutput(commandLine.output, rendered); !written)
+        return reportFailure(written.error(), err);
+    return kExitSuccess;
+}
+
 int runShot(const CommandLine& commandLine, std::ostream& err)
 {
     const auto format = shotFormatNamed(commandLine.format.empty() ? "txt" : commandLine.format);
     if (!format)
-        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw)"},
+        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw, png)"},
                              err);
-    if (*format == ShotFormat::Raw && isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("a raw screen"), err);
-    if (*format == ShotFormat::Png && isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("a picture"), err);
-    if (overwritesInput(commandLine.image, commandLine.output))
-        return reportFailure(overwriteRefused(commandLine.output, "the screen"), err);
-    auto run = prepareScriptedRun(commandLine, "shot", err);
-    if (const int* status = std::get_if<int>(&run))
-        return *status;
-    auto& [keys, image, files] = std::get<ScriptedRun>(run);
-    const auto screen = takeShot(*image.segment, std::move(keys), *files);
-    reportNotes(files->diagnostics(), err);
-    const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
-    if (const auto written = writeOutput(commandLine.output, renderScreen(screen, *format, title, commandLine.picture));
-        !written)
-        return reportFailure(written.error(), err);
-    return kExitSuccess;
+    const std::string_view binary = *format == ShotFormat::Raw   ? "a raw screen"
+                                    : *format == ShotFormat::Png ? "a picture"
+                                                                 : "";
+    return runScripted(commandLine, {"shot", "the screen", binary}, err, [&](ScriptedRun& run) {
+        const auto screen = takeShot(*run.image.segment, std::move(run.keys), *run.files);
+        const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
+        const std::string rendered = renderScreen(screen, *format, title, commandLine.picture);
+        return std::vector<std::uint8_t>(rendered.begin(), rendered.end());
+    });
 }
 
 int runTour(const CommandLine& commandLine, std::ostream& err)
 {
-    if (isTerminal(commandLine.output))
-        return reportFailure(binaryToTerminal("an animation"), err);
-    if (overwritesInput(commandLine.image, commandLine.output))
-        return reportFailure(overwriteRefused(commandLine.output, "the animation"), err);
-    auto run = prepareScriptedRun(commandLine, "tour", err);
-    if (const int* status = std::get_if<int>(&run))
-        return *status;
-    auto& [keys, image, files] = std::get<ScriptedRun>(run);
-    const auto screens = takeTour(*image.segment, std::move(keys), *files);
-    reportNotes(files->diagnostics(), err);
-    if (const auto written =
-            writeOutput(commandLine.output, picture::animateScreens(screens, commandLine.picture, commandLine.timing));
-        !written)
-        return reportFailure(written.error(), err);
-    return kExitSuccess;
+    return runScripted(commandLine, {"tour", "the animation", "an animation"}, err, [&](ScriptedRun& run) {
+        const auto screens = takeTour(*run.image.segment, std::move(run.keys), *run.files);
+        return picture::animateScreens(screens, commandLine.picture, commandLine.timing);
+    });
 }
 
 int runHtml(const CommandLine& commandLine, std::ostream& err)
 {
-    if (overwritesInput(commandLine.image, commandLine.output))
-        return reportFailure(overwriteRefused(commandLine.output, "the page"), err);
-    const auto bytes = readImageBytes(commandLine.image);
-    if (!bytes)
-        return reportFailure(bytes.error(), err);
-    const auto image = loadImage(*bytes, shownName(commandLine.image));
-    if (!image)
-        return reportFailure(image.error(), err);
+    auto read = readImageToConvert(commandLine, "the page", err);
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    const auto& [bytes, image] = std::get<ImageToConvert>(read);
     const std::string page =
-        commandLine.staticPage ? staticPage(*image->segment) : interactivePage(*bytes, *image->segment);
+        commandLine.staticPage ? staticPage(*image.segment) : interactivePage(bytes, *image.segment);
     if (const auto written = writeOutput(commandLine.output, page); !written)
         return reportFailure(written.error(), err);
     return kExitSuccess;
