@@ -276,6 +276,13 @@ TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
         {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", std::string(60, 'T')},
          app::kExitUsage,
          "selfview: --title: the title phrase has 60 characters"},
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "Prix 5\u20AC"},
+         app::kExitUsage,
+         "selfview: --title: U+20AC '\u20AC' at character 7 has no code page 437 form; replace it, or add "
+         "--substitute\n"},
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "caf\xE9"},
+         app::kExitUsage,
+         "selfview: --title: byte E9h at character 4 is not UTF-8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);

@@ -116,10 +116,11 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
 
     // The title is text too: normalised, and with --substitute written in the code page's forms.
     const std::string& title = !commandLine.titleGiven && converted->title ? *converted->title : commandLine.title;
-    const auto fittedTitle = convert::fitToCodePage(
-        std::span(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()), conversion.outside, "--title");
+    const auto fittedTitle =
+        convert::fitToCodePage(std::span(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()),
+                               conversion.outside, "--title", convert::TextShape::Phrase);
     if (!fittedTitle)
-        return reportFailure(fittedTitle.error(), err);
+        return reportFailure(Error{fittedTitle.error().message, ErrorKind::BadTitle}, err);
 
     MakeOptions options;
     options.title = fittedTitle->text;

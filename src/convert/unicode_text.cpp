@@ -241,11 +241,14 @@ std::string encodingHint(std::span<const std::uint8_t> source, const std::string
 }
 
 // The first byte that is not UTF-8, as a message with its place; nothing for a UTF-8 text.
-std::optional<Error> notUtf8(std::span<const std::uint8_t> source, const std::string& sourceName)
+std::optional<Error> notUtf8(std::span<const std::uint8_t> source, const std::string& sourceName, TextShape shape)
 {
     PlaceCounter place;
     for (std::size_t at = 0; at < source.size();) {
         const auto decoded = cp437::decodeUtf8(source, at);
+        if (!decoded && shape == TextShape::Phrase)
+            return Error{"byte " + hexByte(source[at]) + " at character " + std::to_string(place.column()) +
+                         " is not UTF-8"};
         if (!decoded)
             return Error{sourceName + ":" + std::to_string(place.line()) + ":" + std::to_string(place.column()) +
                          ": byte " + hexByte(source[at]) + " is not UTF-8; " + encodingHint(source, sourceName)};
@@ -255,8 +258,16 @@ std::optional<Error> notUtf8(std::span<const std::uint8_t> source, const std::st
     return std::nullopt;
 }
 
-Error refusal(const std::vector<Place>& places, std::size_t total, const std::string& sourceName)
+Error refusal(const std::vector<Place>& places, std::size_t total, const std::string& sourceName, TextShape shape)
 {
+    if (shape == TextShape::Phrase) {
+        const Place& first = places.front();
+        std::string message =
+            named(first.character) + " at character " + std::to_string(first.column) + " has no code page 437 form";
+        if (total > 1)
+            message += " (nor have " + grouped(total - 1) + " more)";
+        return Error{message + "; replace it, or add --substitute"};
+    }
     std::string message = sourceName + ": " + grouped(total) + (total == 1 ? " character has" : " characters have") +
                           " no code page 437 form:";
     for (const auto& place : places)
@@ -374,12 +385,12 @@ LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes)
 }
 
 Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
-                                 const std::string& sourceName)
+                                 const std::string& sourceName, TextShape shape)
 {
     // A byte order mark says UTF-8 and is no part of the text.
     if (source.size() >= 3 && source[0] == 0xEF && source[1] == 0xBB && source[2] == 0xBF)
         source = source.subspan(3);
-    if (auto error = notUtf8(source, sourceName))
+    if (auto error = notUtf8(source, sourceName, shape))
         return *error;
     FittedText fitted;
     const std::string_view sourceText(reinterpret_cast<const char*>(source.data()), source.size());
@@ -419,7 +430,7 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
         place.step(character);
     }
     if (outsideCount > 0 && outside == OutsideCharacters::Refuse)
-        return refusal(places, outsideCount, sourceName);
+        return refusal(places, outsideCount, sourceName, shape);
     if (!replaced.empty())
         fitted.warnings.push_back(replacementWarning(replaced, sourceName));
     fitted.text = std::move(out);

@@ -19,10 +19,14 @@ struct FittedText {
     std::vector<std::string> warnings;
 };
 
-// `sourceName` starts every message. A text that is not UTF-8 is refused at its first bad byte,
-// with a hint drawn from what the text looks like.
+// A document is refused with every place listed; a phrase (an option's value) in one line that
+// names the first character by its position.
+enum class TextShape { Document, Phrase };
+
+// `sourceName` starts every message about a document. A text that is not UTF-8 is refused at its
+// first bad byte, a document with a hint drawn from what the text looks like.
 Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
-                                 const std::string& sourceName);
+                                 const std::string& sourceName, TextShape shape = TextShape::Document);
 
 // The nearest form of a character code page 437 lacks, in UTF-8: our own pairs for the common
 // typographic ones, else the compatibility form, else the letter without its accents, else "?".
