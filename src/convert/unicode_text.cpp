@@ -15,6 +15,7 @@
 namespace selfview::convert {
 namespace {
 
+using report::codePoint;
 using report::grouped;
 using report::hexByte;
 
@@ -178,13 +179,6 @@ bool showable(char32_t character)
     case UTF8PROC_CATEGORY_ME: return false;
     default: return true;
     }
-}
-
-std::string codePoint(char32_t character)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-    return text;
 }
 
 // "U+00A9 '©'", or the code alone for a character that shows nothing or acts on a terminal.

@@ -15,6 +15,7 @@
 namespace selfview {
 namespace {
 
+using report::codePoint;
 using report::grouped;
 using report::hexByte;
 
@@ -27,13 +28,6 @@ constexpr std::uint32_t kDocumentEndLimit = layout::kStackTop - layout::kStackRe
 
 // Text and table together, from 09C4h up to the reserve below the stack.
 constexpr std::uint64_t kDocumentRoomBytes = kDocumentEndLimit - layout::kText;
-
-std::string codePoint(char32_t character)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-    return text;
-}
 
 // A character as a message shows it: itself and its code point, or the code point alone for a
 // control character (C0, DEL and C1), which a terminal would act on rather than show.

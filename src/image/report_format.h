@@ -23,6 +23,14 @@ inline std::string hexByte(std::uint8_t value)
     return text;
 }
 
+// A character as Unicode names it: "U+20AC".
+inline std::string codePoint(char32_t character)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+    return text;
+}
+
 inline std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 // A count for people, its thousands apart: "1,234".
