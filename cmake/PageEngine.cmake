@@ -23,7 +23,7 @@ ExternalProject_Add(selfview_page_engine
   # mean nothing to WebAssembly, and some of them break its link; the page starts from none.
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${SELFVIEW_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
     -DSELFVIEW_NODE_PATH=${SELFVIEW_NODE_PATH} -DSELFVIEW_WERROR=${SELFVIEW_WERROR}
-    -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS=
+    -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS=
   INSTALL_COMMAND ""
   # The inner build knows its own sources; let it look every time.
   BUILD_ALWAYS ON
