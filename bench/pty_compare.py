@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""selfview and less -R side by side in one 80x25 pseudo-terminal.
+"""selfview and less -R side by side in one 80x25 pseudo-terminal, with a floor beside them.
 
 Both read the same generated coloured document (about 50 KB): selfview as a document image,
-less as the same text with ANSI colours. Runs alternate between the two programs; each run
-starts the program, waits for its first frame, sends PgDn and Down a few times, then quits
-(Esc for selfview, q for less). Prints medians and the ratio selfview / less.
+less as the same text with ANSI colours. The floor is bench/floor.c, built here as a static
+program: it opens the terminal, writes one coloured 80x25 frame and exits, so its start-up is
+the least any viewer could take. Runs alternate between the programs; each run starts the
+program, waits for its first frame, sends PgDn and Down a few times, reads the peak resident
+memory (VmHWM), then quits (Esc for selfview, q for less). Prints medians and the ratio
+selfview / less.
 
-    bench/pty_compare.py build/selfview [--runs 10] [--term xterm-256color]
+With valgrind installed (apt-get install valgrind) each program also runs once under callgrind,
+its counters dumped after each step (callgrind_control -d), for the instructions of every step:
+start to first frame, PgDn, Down, Up, quit and the whole run. A last run of each counts its
+context switches while it waits 5 s for a key (its wake-ups while idle). The final table sets
+these figures beside the goals.
 
-A figure is "the time until the output went quiet": the last byte that arrived before the
-terminal had been silent for --quiet-ms. Timings belong on a quiet machine; byte counts are exact.
+    bench/pty_compare.py build/selfview [--runs 10] [--term xterm-256color] [--no-callgrind]
+
+A time is "until the output went quiet": the last byte that arrived before the terminal had been
+silent for --quiet-ms. Timings belong on a quiet machine; byte counts and instructions are exact.
 """
 
 import argparse
@@ -25,6 +34,7 @@ import sys
 import tempfile
 import termios
 import fcntl
+import shutil
 import time
 
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -107,6 +117,15 @@ class PtyRun:
             count += len(data)
             last = time.perf_counter()
 
+    def status(self, field):
+        """A field of /proc/PID/status, such as VmHWM (in kB) or voluntary_ctxt_switches."""
+        with open("/proc/%d/status" % self.pid) as status:
+            for line in status:
+                name, _, value = line.partition(":")
+                if name == field:
+                    return int(value.split()[0])
+        return 0
+
     def key(self, sequence):
         sent = time.perf_counter()
         os.write(self.master, sequence)
@@ -150,8 +169,126 @@ def one_run(argv, quit_key, term, quiet_ms, pages, downs):
     figures["pgdn_s"] = statistics.median(t for _, t in page)
     figures["down_bytes"] = statistics.median(b for b, _ in down)
     figures["down_s"] = statistics.median(t for _, t in down)
+    figures["hwm_kb"] = run.status("VmHWM")
     figures["quit_bytes"], figures["quit_s"], figures["cpu_s"] = run.finish(quit_key)
     return figures
+
+
+def floor_run(argv, term, quiet_ms):
+    """The floor's start: it exits after its frame, so its time is the time to its exit."""
+    run = PtyRun(argv, term, quiet_ms)
+    figures = {}
+    figures["start_bytes"], figures["start_s"] = run.settle(run.started)
+    _, _, usage = os.wait4(run.pid, 0)
+    os.close(run.master)
+    figures["cpu_s"] = usage.ru_utime + usage.ru_stime
+    return figures
+
+
+def callgrind_total(path):
+    with open(path) as dump:
+        for line in dump:
+            if line.startswith("totals:") or line.startswith("summary:"):
+                return int(line.split()[1])
+    return 0
+
+
+def instruction_run(argv, quit_key, term, work, name, keys):
+    """Instructions (callgrind Ir) of each step, the counters dumped and zeroed after each.
+
+    keys: (step, sequence) pairs sent in turn after the first frame; the quit key follows. A
+    program without keys (the floor) has its start and whole run only."""
+    prefix = os.path.join(work, "callgrind." + name.split()[0])
+    command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + prefix + ".%p"] + argv
+    # Under valgrind a program runs some fifty times slower: a longer silence ends a step.
+    run = PtyRun(command, term, 1500)
+    steps = []
+
+    def dump(step):
+        run.settle(time.perf_counter())
+        subprocess.run(["callgrind_control", "-d", str(run.pid)], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        steps.append(step)
+
+    run.settle(run.started)
+    if keys:
+        dump("start")
+        for step, sequence in keys:
+            run.key(sequence)
+            dump(step)
+        run.finish(quit_key)
+        steps.append("quit")
+    else:
+        os.wait4(run.pid, 0)
+        os.close(run.master)
+        steps.append("start")
+    counts = {}
+    for number, step in enumerate(steps, start=1):
+        path = "%s.%d.%d" % (prefix, run.pid, number) if number < len(steps) else "%s.%d" % (prefix, run.pid)
+        counts.setdefault(step, []).append(callgrind_total(path))
+    figures = {step + "_ir": statistics.median(values) for step, values in counts.items()}
+    figures["whole_ir"] = sum(sum(values) for values in counts.values())
+    return figures
+
+
+def idle_wakeups(argv, quit_key, term, quiet_ms, seconds):
+    """The context switches of a program that waits for a key for `seconds` after its first frame."""
+    run = PtyRun(argv, term, quiet_ms)
+    run.settle(run.started)
+
+    def switches():
+        return run.status("voluntary_ctxt_switches") + run.status("nonvoluntary_ctxt_switches")
+
+    before = switches()
+    time.sleep(seconds)
+    after = switches()
+    run.finish(quit_key)
+    return after - before
+
+
+def build_floor(work):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")
+    program = os.path.join(work, "floor")
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        return None
+    for flags in (["-static"], []):
+        built = subprocess.run([compiler, "-O2", *flags, "-o", program, source], stderr=subprocess.DEVNULL)
+        if built.returncode == 0:
+            return program
+    return None
+
+
+# Where selfview should stand against less, step by step: at most this ratio (None: keep it as
+# it is, the figure shown for comparison).
+GOALS = [
+    ("start to first frame, Ir", "start_ir", 0.8),
+    ("PgDn, Ir", "pgdn_ir", None),
+    ("Down, Ir", "down_ir", 0.8),
+    ("Up, Ir", "up_ir", 0.8),
+    ("quit, Ir", "quit_ir", 2.0),
+    ("whole run, Ir", "whole_ir", None),
+    ("VmHWM before quit, kB", "hwm_kb", 1.2),
+    ("wake-ups while idle, 5 s", "idle_wakeups", 0),
+]
+
+
+def print_goals(figures, names):
+    print()
+    print("%-28s %12s %12s %12s %8s %8s" % ("step", *names, "ratio", "goal"))
+    for label, key, goal in GOALS:
+        values = [figures[name].get(key) for name in names]
+        if values[0] is None:
+            continue
+        ours, theirs = values[0], values[1]
+        if key == "idle_wakeups":
+            ratio, target, met = "", "0", ours == 0
+        else:
+            ratio = "%.2f" % (ours / theirs) if theirs else "nan"
+            target = "keep" if goal is None else "<= %.1f" % goal
+            met = goal is None or (theirs and ours / theirs <= goal)
+        cells = ["%12s" % ("-" if value is None else "%d" % value) for value in values]
+        print("%-28s %s %8s %8s%s" % (label, " ".join(cells), ratio, target, "" if met else "  (not met)"))
 
 
 def main():
@@ -165,6 +302,8 @@ def main():
     parser.add_argument("--less-quit", default="q", help="the key that ends less (default q)")
     parser.add_argument("--selfview-quit", default="Esc", choices=["Esc", "q"],
                         help="the key that ends selfview: Esc (after ESCDELAY) or q (at once)")
+    parser.add_argument("--no-callgrind", action="store_true", help="leave out the instruction counts")
+    parser.add_argument("--idle-s", type=float, default=5, help="the idle wait, seconds (0: none)")
     options = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="selfview-pty-")
@@ -180,13 +319,22 @@ def main():
         "selfview": ([options.selfview, image], b"\x1b" if options.selfview_quit == "Esc" else b"q"),
         "less -R": (["less", "-R", os.path.join(work, "doc.ans")], options.less_quit.encode()),
     }
+    floor = build_floor(work)
     results = {name: [] for name in programs}
+    floor_results = []
     for _ in range(options.runs):
         for name, (argv, quit_key) in programs.items():
             results[name].append(one_run(argv, quit_key, options.term, options.quiet_ms, options.pages, options.downs))
+        if floor:
+            floor_results.append(floor_run([floor], options.term, options.quiet_ms))
 
     def median(name, key):
         return statistics.median(run[key] for run in results[name])
+
+    def floor_median(key):
+        if not floor_results or key not in floor_results[0]:
+            return None
+        return statistics.median(run[key] for run in floor_results)
 
     rows = [
         ("start to first frame, ms", "start_s", 1000),
@@ -198,15 +346,37 @@ def main():
         ("quit to exit, ms", "quit_s", 1000),
         ("bytes at quit", "quit_bytes", 1),
         ("cpu, whole run, ms", "cpu_s", 1000),
+        ("VmHWM before quit, kB", "hwm_kb", 1),
     ]
     print("%d runs each, interleaved, TERM=%s, 80x25, %s; medians" % (options.runs, options.term,
                                                                     "%d-byte document" % os.path.getsize(image)))
-    print("%-28s %12s %12s %8s" % ("figure", "selfview", "less -R", "ratio"))
+    print("%-28s %12s %12s %12s %8s" % ("figure", "selfview", "less -R", "floor", "ratio"))
     for label, key, scale in rows:
         ours = median("selfview", key) * scale
         theirs = median("less -R", key) * scale
         ratio = ours / theirs if theirs else float("nan")
-        print("%-28s %12.1f %12.1f %8.2f" % (label, ours, theirs, ratio))
+        bottom = floor_median(key)
+        bottom_text = "-" if bottom is None else "%.1f" % (bottom * scale)
+        print("%-28s %12.1f %12.1f %12s %8.2f" % (label, ours, theirs, bottom_text, ratio))
+
+    figures = {name: {"hwm_kb": median(name, "hwm_kb")} for name in programs}
+    figures["floor"] = {}
+    if options.idle_s > 0:
+        for name, (argv, quit_key) in programs.items():
+            figures[name]["idle_wakeups"] = idle_wakeups(argv, quit_key, options.term, options.quiet_ms,
+                                                         options.idle_s)
+    if options.no_callgrind:
+        pass
+    elif shutil.which("valgrind") is None or shutil.which("callgrind_control") is None:
+        print("\n(no instruction counts: valgrind is not installed; apt-get install valgrind)")
+    else:
+        keys = ([("pgdn", terminal_key(options.term, "knp"))] * 3 + [("down", terminal_key(options.term, "kcud1"))] * 3 +
+                [("up", terminal_key(options.term, "kcuu1"))] * 3)
+        for name, (argv, quit_key) in programs.items():
+            figures[name].update(instruction_run(argv, quit_key, options.term, work, name, keys))
+        if floor:
+            figures["floor"].update(instruction_run([floor], b"", options.term, work, "floor", []))
+    print_goals(figures, ["selfview", "less -R", "floor"])
 
 
 if __name__ == "__main__":
