@@ -1,5 +1,5 @@
 // What the DOS viewer's own 8086 code costs, counted in instructions under the emulator: one full
-// redraw of a busy page, and a search that walks the whole of a document near the size limit
+// redraw of a busy page, and searches that walk the whole of a document near the size limit
 // without finding anything. The time per iteration is the emulator's, not a PC's.
 #include <benchmark/benchmark.h>
 
@@ -70,6 +70,22 @@ void BM_DosWorstCaseSearch(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(largeSegment().word(layout::kLineCount) - 1);
 }
 BENCHMARK(BM_DosWorstCaseSearch)->Unit(benchmark::kMillisecond);
+
+// Find "xyzzy" from the top: every line of the document once more, but as an ordinary failing
+// search meets it, with its first letter in a single word of each line ("fox").
+void BM_DosFailingSearch(benchmark::State& state)
+{
+    std::uint64_t total = 0;
+    std::uint64_t redraw = 0;
+    for (auto _ : state) {
+        // Key waits: 0 the command key, 1 to 5 the entry, 6 its Enter.
+        total = instructionsAfterWait(state, largeSegment(), "f \"xyzzy\" Enter", 6);
+        redraw = instructionsAfterWait(state, largeSegment(), "Left", 0);
+    }
+    state.counters["instructions"] = static_cast<double>(total);
+    state.counters["search"] = static_cast<double>(total - redraw);
+}
+BENCHMARK(BM_DosFailingSearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace selfview::testing
