@@ -69,8 +69,16 @@ extern "C" void restoreTerminalAndDie(int signal)
 // The lines one notch of the mouse wheel scrolls, as in most terminal programs.
 constexpr std::size_t kWheelLines = 3;
 
-// How often the key wait looks up from the keyboard to see whether a signal asked us to stop.
-constexpr int kStopPollMs = 100;
+// The signals that end a wait for a key: the stop signals, and a resize (curses's own handler).
+sigset_t wakeSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kStopSignals)
+        sigaddset(&signals, signal);
+    sigaddset(&signals, SIGWINCH);
+    return signals;
+}
 
 constexpr int kMinimumRows = layout::kScreenRows - 1;  // all but the title row
 constexpr int kMinimumColumns = layout::kScreenColumns;
@@ -169,6 +177,7 @@ struct Terminal::State : TerminalInputSource {
     void suspend();
     bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
+    std::optional<TerminalInput> waitForInput();
     std::optional<Key> readKey();
     void prepareCrashRestore();
     void installHandlers();
@@ -367,6 +376,27 @@ bool Terminal::State::terminalGone() const
     return (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// Sleeps until the terminal has input, goes away, or a signal comes: no timer wakes an idle
+// viewer. The signals are held back from the stop check until ppoll lets them in, so one that
+// arrives in between still ends the wait instead of being left for the next key.
+std::optional<TerminalInput> Terminal::State::waitForInput()
+{
+    const sigset_t signals = wakeSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &signals, &previous);
+    std::optional<TerminalInput> input;
+    if (stopRequest.load() == 0) {
+        // What curses has read ahead is in its buffer, not on the descriptor.
+        input = next(0);
+        if (!input && !inputEnded && wheelKeys.empty()) {
+            pollfd terminal{fileno(tty), POLLIN, 0};
+            ppoll(&terminal, 1, nullptr, &previous);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return input;
+}
+
 std::optional<TerminalInput> Terminal::State::next(int timeoutMs)
 {
     if (inputEnded)
@@ -441,7 +471,7 @@ std::optional<Key> Terminal::State::readKey()
             wheelKeys.pop_front();
             return key;
         }
-        const auto input = next(kStopPollMs);
+        const auto input = waitForInput();
         if (!input)
             continue;
         const auto decoded = decodeInput(*input, *this);
