@@ -69,6 +69,16 @@ TEST(Movement, ClampsAndResumesWhereTheLoopMustGoOn)
         {"Left from a bookmark's 37", 71, 0, 37, scrollLeft, 0, 17, FullRedraw},
         {"Left from 17", 71, 0, 17, scrollLeft, 0, 0, FullRedraw},
         {"Left at 0", 71, 0, 0, scrollLeft, 0, 0, FullRedraw},
+        // Half a window, the host's d and u: 11 lines, and no redraw where the view stays.
+        {"d from 10", 71, 10, 40, halfWindowDown, 21, 40, FullRedraw},
+        {"d near the last page", 71, 40, 0, halfWindowDown, 48, 0, FullRedraw},
+        {"d at the last page", 71, 48, 0, halfWindowDown, 48, 0, KeyOnly},
+        {"d below the last page", 71, 60, 0, halfWindowDown, 48, 0, FullRedraw},
+        {"d, one page", 23, 0, 0, halfWindowDown, 0, 0, KeyOnly},
+        {"u from 30", 71, 30, 0, halfWindowUp, 19, 0, FullRedraw},
+        {"u from 5", 71, 5, 20, halfWindowUp, 0, 20, FullRedraw},
+        {"u at the top", 71, 0, 0, halfWindowUp, 0, 0, KeyOnly},
+        {"u, empty", 0, 0, 0, halfWindowUp, 0, 0, KeyOnly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

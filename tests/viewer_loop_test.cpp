@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "app/help_screen.h"
+#include "app/host_keys.h"
 #include "app/viewer.h"
 #include "display/display.h"
+#include "image/fixed_data.h"
 #include "platform/key_script.h"
 #include "viewer_machine.h"
 
@@ -64,16 +69,34 @@ TEST(ReadCommandKey, UsesTheImagesOwnKeyTable)
     EXPECT_EQ(vm.keyboard.keysLeft(), 0u);
 }
 
-// The keys of a script, as a reader at a terminal types them.
+// The keys of a script, as a reader at a terminal (or in a web page) types them; it counts the
+// redraws and stops asked of it, and keeps the screen as it was at each wait.
 class TerminalReader : public platform::Keyboard {
 public:
-    explicit TerminalReader(std::string_view script) : keys_(testing::scriptKeys(script)) {}
-    std::optional<platform::Key> readKey() override { return keys_.readKey(); }
-    platform::KeyHabits habits() const override { return platform::KeyHabits::Terminal; }
+    explicit TerminalReader(std::string_view script, platform::KeyHabits habits = platform::KeyHabits::Terminal,
+                            const platform::TextScreen* screen = nullptr)
+        : keys_(testing::scriptKeys(script)), habits_(habits), screen_(screen)
+    {
+    }
+    std::optional<platform::Key> readKey() override
+    {
+        if (screen_ != nullptr)
+            screens.push_back(*screen_);
+        return keys_.readKey();
+    }
+    platform::KeyHabits habits() const override { return habits_; }
+    void redrawAll() override { ++redraws; }
+    void suspend() override { ++suspends; }
     std::size_t keysLeft() const { return keys_.keysLeft(); }
+
+    int redraws = 0;
+    int suspends = 0;
+    std::vector<platform::TextScreen> screens;
 
 private:
     platform::ScriptedKeyboard keys_;
+    platform::KeyHabits habits_;
+    const platform::TextScreen* screen_;
 };
 
 TEST(ReadCommandKey, AtATerminalQAndCtrlCLeaveWhateverTheKeyTableHolds)
@@ -103,6 +126,168 @@ TEST(ReadCommandKey, AtATerminalQAndCtrlCLeaveWhateverTheKeyTableHolds)
     // From a PC keyboard or a key script, q is a key without a command, as it is on DOS.
     ViewerMachine vm(documentFromLines({"x"}), "q Q Down");
     EXPECT_EQ(readCommandKey(vm.machine), (CommandKey{7, 0}));
+}
+
+TEST(ReadCommandKey, TheHostsKeysStandInForPcKeysWhereTheKeyTableHasNone)
+{
+    using platform::KeyHabits;
+    struct HostCase {
+        const char* script;
+        KeyHabits habits;
+        CommandKey key;
+        int redraws;
+        int suspends;
+    };
+    const HostCase cases[] = {
+        {"\"/\"", KeyHabits::Terminal, {10, 0}, 0, 0},
+        {"n", KeyHabits::Terminal, {11, 0}, 0, 0},
+        {"Space", KeyHabits::Terminal, {6, 0}, 0, 0},
+        {"b", KeyHabits::Terminal, {5, 0}, 0, 0},
+        {"j", KeyHabits::Terminal, {7, 0}, 0, 0},
+        {"Enter", KeyHabits::Terminal, {7, 0}, 0, 0},
+        {"k", KeyHabits::Terminal, {8, 0}, 0, 0},
+        {"g", KeyHabits::Terminal, {2, 0}, 0, 0},
+        {"\"<\"", KeyHabits::Terminal, {2, 0}, 0, 0},
+        {"G", KeyHabits::Terminal, {3, 0}, 0, 0},
+        {"\">\"", KeyHabits::Terminal, {3, 0}, 0, 0},
+        {"Alt+1", KeyHabits::Terminal, {12, '1'}, 0, 0},
+        {"Alt+9", KeyHabits::Terminal, {12, '9'}, 0, 0},
+        {"Alt+0", KeyHabits::Terminal, {12, '0'}, 0, 0},
+        // Redraw and stop happen in the wait, which goes on.
+        {"Ctrl+L Ctrl+Z Ctrl+L Up", KeyHabits::Terminal, {8, 0}, 2, 1},
+        // Only the keys themselves: not their other cases, nor chords of them.
+        {"N J Alt+N Ctrl+J Alt+Space Ctrl+Enter L Ctrl+G H Down", KeyHabits::Terminal, {7, 0}, 0, 0},
+        // A web page has them too, but no shell to stop in, and q and Ctrl-C are the PC's.
+        {"Space", KeyHabits::Page, {6, 0}, 0, 0},
+        {"Alt+3", KeyHabits::Page, {12, '3'}, 0, 0},
+        {"Ctrl+L Ctrl+Z q Q Ctrl+C", KeyHabits::Page, {11, 0}, 1, 0},
+        // A key script types PC keys, exactly as DOS takes them: none of these has a command.
+        {"\"/\" n Space b j Enter k d u g G \"<>\" Alt+1 Alt+0 h \"?\" Ctrl+L Ctrl+Z q Q Down",
+         KeyHabits::Pc,
+         {7, 0},
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ViewerMachine vm(documentFromLines({"x"}));
+        TerminalReader reader(c.script, c.habits);
+        Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+        const auto changesBefore = vm.screen.changes();
+        EXPECT_EQ(readCommandKey(machine), c.key);
+        EXPECT_EQ(reader.keysLeft(), 0u);
+        EXPECT_EQ(reader.redraws, c.redraws);
+        EXPECT_EQ(reader.suspends, c.suspends);
+        EXPECT_EQ(vm.screen.changes(), changesBefore);
+    }
+}
+
+TEST(ReadCommandKey, TheImagesOwnBindingOfAHostKeyWins)
+{
+    struct BindingCase {
+        const char* script;
+        std::uint8_t position;
+        std::uint8_t scanCode;  // put there in the image's KeyTable
+        CommandKey key;
+    };
+    const BindingCase cases[] = {
+        {"Space", 2, 0x39, {2, 0}},        // Space bound to Home is not PgDn
+        {"Alt+1", 0, 0x78, {0, 0}},        // Alt+1 bound to Left is not F1
+        {"h Down", 7, 0x23, {7, 0}},       // h bound to Down shows no help
+        {"\"/\" Down", 10, 0x2D, {7, 0}},  // '/' is F, which this image has moved to X
+        {"n", 11, 0x2D, {4, 0}},           // nor has it C: the input ends
+        {"Ctrl+Z", 9, 0x2C, {9, 0}},       // Ctrl-Z bound to T does not stop the program
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ViewerMachine vm(documentFromLines({"x"}));
+        vm.segment->setByte(static_cast<Address>(layout::kKeyTable + c.position), c.scanCode);
+        TerminalReader reader(c.script);
+        Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+        EXPECT_EQ(readCommandKey(machine), c.key);
+        EXPECT_EQ(reader.suspends, 0);
+    }
+}
+
+TEST(HostKeys, NoKeyTableMakeWritesBindsThem)
+{
+    ViewerMachine vm(documentFromLines({"x"}));
+    for (const auto& group : hostKeyGroups()) {
+        for (const auto& hostKey : group.keys) {
+            // q and Ctrl-C leave whatever the KeyTable holds; Ctrl-C is C's chord.
+            if (hostKey.action == HostAction::Leave)
+                continue;
+            SCOPED_TRACE(std::string(group.names) + " " + std::to_string(hostKey.key.scanCode));
+            EXPECT_FALSE(hostKey.key.scanCode >= fixed::kFirstBookmarkScanCode &&
+                         hostKey.key.scanCode <= fixed::kLastBookmarkScanCode);
+            for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position)
+                EXPECT_NE(vm.segment->byte(static_cast<Address>(layout::kKeyTable + position)), hostKey.key.scanCode);
+        }
+    }
+}
+
+TEST(HelpScreen, NamesTheImagesKeysFromItsKeyTableAndTheHostsBeside)
+{
+    ViewerMachine vm(documentFromLines({"x"}));
+    vm.segment->setByte(static_cast<Address>(layout::kKeyTable + 9), 0x2D);  // T moved to X
+    const auto terminal = helpColumns(*vm.segment, platform::KeyHabits::Terminal);
+    ASSERT_EQ(terminal.image.size(), 13u);
+    EXPECT_EQ(terminal.image[0], "Left         20 columns left");
+    EXPECT_EQ(terminal.image[4], "Esc          leave");
+    EXPECT_EQ(terminal.image[9], "X            write or print");
+    EXPECT_EQ(terminal.image[12], "F1..F10      bookmarks 1..9, 0");
+    const auto has = [](const std::vector<std::string>& lines, std::string_view line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const char* line : {"/            as F", "Space        as PgDn", "j Enter      as Down", "G >          as End",
+                             "Alt+1..Alt+0 as F1..F10", "h ?          this help", "q Q Ctrl+C   leave"})
+        EXPECT_TRUE(has(terminal.host, line)) << line;
+    const auto page = helpColumns(*vm.segment, platform::KeyHabits::Page);
+    EXPECT_TRUE(has(page.host, "Alt+1..Alt+0 as F1..F10"));
+    EXPECT_FALSE(has(page.host, "q Q Ctrl+C   leave"));
+    EXPECT_EQ(page.host.size(), terminal.host.size() - 2);
+}
+
+TEST(HelpScreen, AnyKeyPutsTheScreenBackExactly)
+{
+    // The screen as the document left it, at a terminal and from a script that has no h.
+    ViewerMachine plain(testing::documentSegment(testing::numberedLines(40)), "PgDn Down");
+    runViewer(plain.machine);
+    for (const char* script : {"PgDn Down h q", "PgDn Down \"?\" Esc", "PgDn h Ctrl+L Down"}) {
+        SCOPED_TRACE(script);
+        ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)));
+        TerminalReader reader(script, platform::KeyHabits::Terminal, &vm.screen);
+        Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+        runViewer(machine);
+        // The help was shown at one wait, and the key it took did nothing more.
+        const auto shown = std::count_if(reader.screens.begin(), reader.screens.end(), [](const auto& screen) {
+            return screen.rowBytes(2).find("This document's keys") != std::string::npos &&
+                   screen.rowBytes(23).find("Any key returns to the document.") != std::string::npos;
+        });
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(reader.keysLeft(), 0u);
+        EXPECT_EQ(reader.redraws, 0);
+        EXPECT_EQ(vm.screen.raw(), plain.screen.raw());
+        EXPECT_EQ(vm.screen.cursorRow(), plain.screen.cursorRow());
+        EXPECT_EQ(vm.screen.cursorColumn(), plain.screen.cursorColumn());
+    }
+}
+
+TEST(CommandLoop, HalfAWindowAtATerminal)
+{
+    struct HalfCase {
+        const char* script;
+        const char* firstRow;
+    };
+    const HalfCase cases[] = {{"d", "Line 12 "}, {"d d", "Line 18 "}, {"End u", "Line 7 "}, {"d u u", "Line 1 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)));
+        TerminalReader reader(c.script);
+        Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+        runViewer(machine);
+        EXPECT_EQ(vm.row(1, std::string_view(c.firstRow).size()), c.firstRow);
+    }
 }
 
 // A handler log kept in the program segment prefix, which the host viewer never uses.

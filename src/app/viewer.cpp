@@ -1,8 +1,12 @@
 #include "app/viewer.h"
 
+#include <optional>
+
+#include "app/help_screen.h"
+#include "app/host_keys.h"
 #include "display/display.h"
 #include "image/fixed_data.h"
-#include "image/text_bytes.h"
+#include "platform/scan_codes.h"
 
 namespace selfview::app {
 namespace {
@@ -10,16 +14,20 @@ namespace {
 // F1 gives "1" and F9 "9"; F10 wraps round to "0".
 std::uint8_t bookmarkDigitOf(std::uint8_t scanCode)
 {
-    if (scanCode == fixed::kLastBookmarkScanCode)
-        return '0';
-    return static_cast<std::uint8_t>('1' + (scanCode - fixed::kFirstBookmarkScanCode));
+    return static_cast<std::uint8_t>(platform::scan::topRowDigit(scanCode - fixed::kFirstBookmarkScanCode));
 }
 
-// A reader at a terminal leaves with q, as in a pager, or with Ctrl-C, as with Ctrl-Break on DOS,
-// whatever the image's KeyTable holds: an image without Esc in it could not be left otherwise.
-bool leavesAtTerminal(platform::Key key)
+// The command a PC key selects: its scan code in the image's own KeyTable, searched from the
+// first entry, else F1..F10 for the bookmarks; the character code plays no part.
+std::optional<CommandKey> commandOfScanCode(const Segment& segment, std::uint8_t scanCode)
 {
-    return key.character == 'q' || key.character == 'Q' || key.character == kCtrlC;
+    for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position) {
+        if (segment.byte(static_cast<Address>(layout::kKeyTable + position)) == scanCode)
+            return CommandKey{position, 0};
+    }
+    if (scanCode >= fixed::kFirstBookmarkScanCode && scanCode <= fixed::kLastBookmarkScanCode)
+        return CommandKey{fixed::kBookmarkCommand, bookmarkDigitOf(scanCode)};
+    return std::nullopt;
 }
 
 // The table lists plain handlers; these adapt them to the one shape every entry has.
@@ -52,15 +60,28 @@ CommandKey readCommandKey(Machine& machine)
         const auto key = machine.keyboard.readKey();
         if (!key)
             return CommandKey{};
-        if (machine.keyboard.habits() == platform::KeyHabits::Terminal && leavesAtTerminal(*key))
+        const auto hostKey = hostKeyFor(*key, machine.keyboard.habits());
+        if (hostKey && hostKey->action == HostAction::Leave)
             return CommandKey{};
-        // The image's own KeyTable, searched from its first entry; the character code plays no part.
-        for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position) {
-            if (machine.segment.byte(static_cast<Address>(layout::kKeyTable + position)) == key->scanCode)
-                return CommandKey{position, 0};
+        if (const auto command = commandOfScanCode(machine.segment, key->scanCode))
+            return *command;
+        if (!hostKey)
+            continue;
+        switch (hostKey->action) {
+        case HostAction::PressPcKey:
+            if (const auto command = commandOfScanCode(machine.segment, hostKey->pcScanCode))
+                return *command;
+            break;
+        case HostAction::HalfWindowDown: return CommandKey{0, 0, withoutDigit<commands::halfWindowDown>};
+        case HostAction::HalfWindowUp: return CommandKey{0, 0, withoutDigit<commands::halfWindowUp>};
+        case HostAction::Help:
+            if (!showHelp(machine))
+                return CommandKey{};
+            break;
+        case HostAction::Redraw: machine.keyboard.redrawAll(); break;
+        case HostAction::Suspend: machine.keyboard.suspend(); break;
+        case HostAction::Leave: break;
         }
-        if (key->scanCode >= fixed::kFirstBookmarkScanCode && key->scanCode <= fixed::kLastBookmarkScanCode)
-            return CommandKey{fixed::kBookmarkCommand, bookmarkDigitOf(key->scanCode)};
     }
 }
 
@@ -81,7 +102,8 @@ void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint res
         case ResumePoint::StatusOnly: display::drawStatus(machine); [[fallthrough]];
         case ResumePoint::KeyOnly: {
             const CommandKey key = readCommandKey(machine);
-            resume = table[key.position](machine, key.bookmarkDigit);
+            const CommandHandler handler = key.hostCommand != nullptr ? key.hostCommand : table[key.position];
+            resume = handler(machine, key.bookmarkDigit);
             break;
         }
         case ResumePoint::Quit: return;

@@ -24,12 +24,15 @@ inline constexpr std::uint8_t kQuitPosition = 4;  // Esc
 struct CommandKey {
     std::uint8_t position = kQuitPosition;
     std::uint8_t bookmarkDigit = 0;  // "1".."9", "0" for position 12
+    // A command of the host's own keys (half a window), run in place of the table's entry.
+    CommandHandler hostCommand = nullptr;
     friend bool operator==(const CommandKey&, const CommandKey&) = default;
 };
 
 // Waits for a key that selects a command; other keys are consumed without drawing anything.
-// When the input has ended, the reader can press nothing more, so that counts as Esc; so do q
-// and Ctrl-C from a reader at a terminal.
+// When the input has ended, the reader can press nothing more, so that counts as Esc. A reader
+// at a terminal or in a web page has the host's keys too (host_keys.h) where the image's
+// KeyTable has no entry for the key; the help screen and a redraw are shown in the wait.
 CommandKey readCommandKey(Machine& machine);
 
 ResumePoint quit(Machine& machine);

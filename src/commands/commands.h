@@ -28,6 +28,10 @@ ResumePoint pageUp(Machine& machine);
 ResumePoint pageDown(Machine& machine);
 ResumePoint lineDown(Machine& machine);
 ResumePoint lineUp(Machine& machine);
+// Half a window: the host's own commands (d and u), which the DOS viewer has not got. Where the
+// view cannot move, nothing is drawn.
+ResumePoint halfWindowDown(Machine& machine);
+ResumePoint halfWindowUp(Machine& machine);
 
 // Search and bookmarks.
 ResumePoint find(Machine& machine);

@@ -10,6 +10,8 @@ using layout::kColumnOffsetLimit;
 using layout::kPageStep;
 using layout::kSidewaysStep;
 
+constexpr std::int16_t kHalfWindowStep = layout::kWindowRows / 2;
+
 // Sums wrap at 16 bits, as the 8086's ADD and SUB do.
 std::int16_t wrapped(int value) { return static_cast<std::int16_t>(value); }
 
@@ -19,6 +21,16 @@ std::int16_t signedLineCount(const DocumentHeader& header) { return static_cast<
 std::int16_t lastPageTop(const DocumentHeader& header)
 {
     return wrapped(signedLineCount(header) - (layout::kWindowRows + 1));
+}
+
+// Up or down by `lines`, clamped; a full redraw only where the view moved.
+ResumePoint moveTopLineBy(Machine& machine, std::int16_t lines)
+{
+    ViewState view(machine.segment);
+    const std::int16_t before = view.topLine();
+    view.setTopLine(wrapped(before + lines));
+    clampTopLine(view);
+    return view.topLine() == before ? ResumePoint::KeyOnly : ResumePoint::FullRedraw;
 }
 
 }  // namespace
@@ -114,5 +126,9 @@ ResumePoint lineUp(Machine& machine)
     display::drawWindowLine(machine, static_cast<std::uint16_t>(view.topLine()), layout::kWindowFirstRow);
     return ResumePoint::StatusOnly;
 }
+
+ResumePoint halfWindowDown(Machine& machine) { return moveTopLineBy(machine, kHalfWindowStep); }
+
+ResumePoint halfWindowUp(Machine& machine) { return moveTopLineBy(machine, -kHalfWindowStep); }
 
 }  // namespace selfview::commands

@@ -12,10 +12,11 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Who types: a PC keyboard (or a key script standing in for one), or a reader at a terminal, who
-// brings the habits of terminal programs: q leaves, as in a pager, and Ctrl-C leaves too, as
-// Ctrl-Break, which a terminal lacks, does on DOS.
-enum class KeyHabits { Pc, Terminal };
+// Who types: a PC keyboard (or a key script standing in for one), exactly as DOS takes its keys;
+// a reader at a terminal, who brings the habits of pagers (the host's own keys of the command
+// loop; q leaves, and Ctrl-C leaves too, as Ctrl-Break, which a terminal lacks, does on DOS); or a
+// reader in a web page, who has the host's keys but keeps q and Ctrl-C as the PC has them.
+enum class KeyHabits { Pc, Terminal, Page };
 
 // Where keys come from: a key script, a terminal, a test.
 class Keyboard {
@@ -25,6 +26,11 @@ public:
     // terminal went away): the command loop takes that as Esc, a line entry as Ctrl-C.
     virtual std::optional<Key> readKey() = 0;
     virtual KeyHabits habits() const { return KeyHabits::Pc; }
+    // The next wait shows every cell again, not only those that changed: something else may
+    // have written over the screen.
+    virtual void redrawAll() {}
+    // Stops the program as the shell's job control does, where there is a shell.
+    virtual void suspend() {}
 };
 
 }  // namespace selfview::platform

@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
+#include "image/report_format.h"
 #include "image/text_bytes.h"
 
 namespace selfview::platform::scan {
@@ -111,7 +113,7 @@ std::optional<Key> letterOrDigitChord(char symbol, Modifier modifier)
     case Modifier::Alt:
         if (letter)
             return Key{scanCode, 0};
-        return Key{static_cast<std::uint8_t>(kAlt1 + (symbol == '0' ? 9 : symbol - '1')), 0};
+        return Key{static_cast<std::uint8_t>(kAlt1 + topRowIndex(symbol)), 0};
     }
     return std::nullopt;
 }
@@ -171,6 +173,39 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier)
         }
     }
     return std::nullopt;
+}
+
+std::string nameOfScanCode(std::uint8_t scanCode)
+{
+    for (const auto& key : kCharacterKeys) {
+        if (key.scanCode == scanCode)
+            return std::string(key.name);
+    }
+    for (const auto& key : kCursorKeys) {
+        if (key.plain == scanCode)
+            return std::string(key.name);
+        if (key.ctrl == scanCode)
+            return "Ctrl+" + std::string(key.name);
+        if (key.alt == scanCode)
+            return "Alt+" + std::string(key.name);
+    }
+    constexpr std::array<std::pair<Modifier, std::string_view>, 4> kBanks{
+        {{Modifier::None, ""}, {Modifier::Shift, "Shift+"}, {Modifier::Ctrl, "Ctrl+"}, {Modifier::Alt, "Alt+"}}};
+    for (const auto& [modifier, prefix] : kBanks) {
+        for (int number = 1; number <= 12; ++number) {
+            if (functionKey(number, modifier)->scanCode == scanCode)
+                return std::string(prefix) + std::string(kFunctionKeyNames[static_cast<std::size_t>(number - 1)]);
+        }
+    }
+    for (char digit : kTopRowDigits) {
+        if (letterOrDigitChord(digit, Modifier::Alt)->scanCode == scanCode)
+            return std::string("Alt+") + digit;
+    }
+    for (const auto& cap : kKeyCaps) {
+        if (cap.scanCode == scanCode)
+            return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(cap.plain))));
+    }
+    return "scan code " + report::hexByte(scanCode);
 }
 
 std::vector<std::string_view> keyNames()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,12 @@ inline constexpr std::uint8_t kAltF11 = 0x8B;
 
 enum class Modifier { None, Shift, Ctrl, Alt };
 
+// The digits of the top row in the order of their keys, which F1..F10 and Alt+1..Alt+0 follow:
+// the first key is 1, the tenth 0.
+inline constexpr std::string_view kTopRowDigits = "1234567890";
+constexpr int topRowIndex(char digit) { return digit == '0' ? 9 : digit - '1'; }
+constexpr char topRowDigit(int index) { return kTopRowDigits[static_cast<std::size_t>(index)]; }
+
 // The key a PC BIOS returns for a printable ASCII character typed on a US keyboard (Shift as
 // needed); other characters come as scan code 0 with the character, as Alt+keypad entry gives.
 Key keyForCharacter(std::uint8_t character);
@@ -53,6 +60,10 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier = Modifie
 
 // Every name keyForName knows but the single letters and digits, for the help and its check.
 std::vector<std::string_view> keyNames();
+
+// The key a scan code belongs to, as a reader would name it ("PgDn", "T", "Ctrl+Home", "F1"),
+// whatever the modifier that gives it; "scan code 8Ch" where the PC has no key with that code.
+std::string nameOfScanCode(std::uint8_t scanCode);
 
 // The scan code of a letter or a digit of the main keyboard.
 std::uint8_t scanCodeOfLetterOrDigit(char letterOrDigit);

@@ -61,7 +61,7 @@ private:
     std::deque<std::optional<TerminalInput>> arrivals_;
 };
 
-// Every key the arrivals decode to, in order, as "scan:char" in hex; "stop" for Ctrl-Z.
+// Every key the arrivals decode to, in order, as "scan:char" in hex.
 std::string decodeAll(const Arrivals& arrivals)
 {
     ArrivalsSource source(arrivals);
@@ -72,9 +72,7 @@ std::string decodeAll(const Arrivals& arrivals)
             continue;
         const auto decoded = platform::terminal::decodeInput(*first, source);
         char text[16];
-        if (decoded.kind == DecodedInput::Kind::Suspend)
-            std::snprintf(text, sizeof text, "stop");
-        else if (decoded.kind == DecodedInput::Kind::Key)
+        if (decoded.kind == DecodedInput::Kind::Key)
             std::snprintf(text, sizeof text, "%02X:%02X", decoded.key.scanCode, decoded.key.character);
         else
             continue;
@@ -92,7 +90,8 @@ TEST(KeyDecoder, GivesTheKeysAPcBiosReturnsForWhatTheTerminalSends)
     } cases[] = {
         {"letters keep their case", typed(U"aZ"), "1E:61 2C:5A"},
         {"Enter, Tab, Backspace", typed(U"\r\n\t\x7F\b"), "1C:0D 1C:0D 0F:09 0E:08 0E:08"},
-        {"Ctrl chords", typed(U"\x03\x01\x1A"), "2E:03 1E:01 stop"},
+        // Ctrl-Z too: an entry takes it as the character 1Ah, as DOS's line input does.
+        {"Ctrl chords", typed(U"\x03\x01\x1A"), "2E:03 1E:01 2C:1A"},
         {"Ctrl chords without a letter", typed(std::u32string(U"\0\x1C\x1D\x1E\x1F", 5)),
          "03:00 2B:1C 1B:1D 07:1E 0C:1F"},
         {"a character of the code page comes as Alt+keypad gives it", typed(U"\u00E9\u2302\u03B1"),
@@ -102,11 +101,11 @@ TEST(KeyDecoder, GivesTheKeysAPcBiosReturnsForWhatTheTerminalSends)
         {"Esc at the end of the input", typed(U"\x1B"), "01:1B"},
         {"Esc twice", typed(U"\x1B\x1B"), "01:1B"},
         {"Alt+letter", typed(U"\x1Bxy"), "2D:00 15:79"},
-        {"Alt+digit stands for a function key",
+        {"Alt+digit is the PC's Alt+digit, not a function key",
          typed(U"\x1B"
                U"1\x1B"
                U"0"),
-         "3B:00 44:00"},
+         "78:00 81:00"},
         {"Alt+- and Alt+=", typed(U"\x1B-\x1B="), "82:00 83:00"},
         {"Alt+Enter and Alt+Backspace", typed(U"\x1B\r\x1B\x7F"), "1C:00 0E:00"},
         {"Alt with a character it has no chord for", typed(U"\x1B\x01"), ""},

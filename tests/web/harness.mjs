@@ -154,8 +154,13 @@ export function scriptSteps(script) {
     const [name, times] = item.split("*");
     for (let i = 0; i < Number(times ?? 1); ++i) {
       let press = kNamedKeys[name] ?? name;
-      if (/^Alt\+\d$/.test(name)) press = "Alt+Digit" + name.slice(4);
-      steps.push({ token: name, press });
+      let token = name;
+      // The page's Alt+1..Alt+0 stand in for F1..F10; in a key script Alt+1 is the PC's own.
+      if (/^Alt\+\d$/.test(name)) {
+        press = "Alt+Digit" + name.slice(4);
+        token = name.slice(4) === "0" ? "F10" : "F" + name.slice(4);
+      }
+      steps.push({ token, press });
     }
   }
   return steps;

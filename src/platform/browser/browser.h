@@ -36,6 +36,8 @@ class PageKeyboard : public Keyboard {
 public:
     explicit PageKeyboard(const TextScreen& screen) : screen_(screen) {}
     std::optional<Key> readKey() override;
+    KeyHabits habits() const override { return KeyHabits::Page; }
+    void redrawAll() override { shown_.reset(); }
     // Shows the screen and waits for a key or a click that starts the document again.
     void waitForRestart();
 

@@ -19,18 +19,11 @@ Key keyNamed(std::string_view name, scan::Modifier modifier = scan::Modifier::No
     return scan::keyForName(name, modifier).value_or(Key{});
 }
 
-// Alt+1..Alt+9 and Alt+0 stand in for F1..F10, which many terminals keep for themselves.
-Key functionKeyForDigit(wint_t digit)
-{
-    const int index = digit == '0' ? 9 : static_cast<int>(digit - '1');
-    return Key{static_cast<std::uint8_t>(scan::kF1 + index), 0};
-}
-
 // A character typed with Alt (an ESC prefix): the PC gives the key's scan code and no character.
 std::optional<Key> altCharacter(wint_t character)
 {
     if (character >= '0' && character <= '9')
-        return functionKeyForDigit(character);
+        return scan::keyForName(std::string(1, static_cast<char>(character)), scan::Modifier::Alt);
     if (character == '-')
         return Key{0x82, 0};
     if (character == '=')
@@ -266,8 +259,6 @@ std::optional<Key> keyOf(const TerminalInput& first, TerminalInputSource& rest)
 
 DecodedInput decodeInput(const TerminalInput& first, TerminalInputSource& rest)
 {
-    if (first.kind == TerminalInput::Kind::Character && first.code == 0x1A)
-        return DecodedInput{DecodedInput::Kind::Suspend, {}};
     const auto key = keyOf(first, rest);
     if (!key || (key->scanCode == 0 && key->character == 0))
         return {};

@@ -35,10 +35,11 @@ public:
     virtual std::optional<TerminalInput> next(int timeoutMs) = 0;
 };
 
-// What a piece of input comes to: a key, Ctrl-Z (which raw mode turned into a character, and the
-// terminal turns back into a stop), or nothing a PC keyboard could have sent.
+// What a piece of input comes to: a key, or nothing a PC keyboard could have sent. Ctrl-Z, which
+// raw mode turned into a character, is the key Ctrl+Z here; whether it stops the program is the
+// command loop's to say.
 struct DecodedInput {
-    enum class Kind { Key, Suspend, Nothing };
+    enum class Kind { Key, Nothing };
     Kind kind = Kind::Nothing;
     Key key{};
 };

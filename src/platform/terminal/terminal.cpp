@@ -152,6 +152,12 @@ struct Terminal::State : TerminalInputSource {
         explicit TerminalKeyboard(State& state) : state_(state) {}
         std::optional<Key> readKey() override { return state_.readKey(); }
         KeyHabits habits() const override { return KeyHabits::Terminal; }
+        void redrawAll() override
+        {
+            clearok(curscr, TRUE);
+            state_.invalidate();
+        }
+        void suspend() override { state_.suspend(); }
 
     private:
         State& state_;
@@ -475,9 +481,7 @@ std::optional<Key> Terminal::State::readKey()
         if (!input)
             continue;
         const auto decoded = decodeInput(*input, *this);
-        if (decoded.kind == DecodedInput::Kind::Suspend)
-            suspend();
-        else if (decoded.kind == DecodedInput::Kind::Key)
+        if (decoded.kind == DecodedInput::Kind::Key)
             return decoded.key;
     }
 }
