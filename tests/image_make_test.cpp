@@ -373,16 +373,48 @@ TEST(MakeImage, SetsTheTitlePhraseFromUtf8)
     EXPECT_NE(noGlyph.error().message.find("U+20AC"), std::string::npos);
 }
 
-TEST(MakeImage, WarnsWhenAnMzSizeFieldHoldsCtrlZ)
+TEST(MakeImage, WarnsWhenAnMzSizeFieldHoldsCtrlZAndSaysHowManyCharactersAvoidIt)
 {
-    // One line of 271 characters makes a 2586-byte file: 0A1Ah, so the last-page field is 001Ah.
-    auto made = make(std::string(271, 'x') + "\n");
-    ASSERT_TRUE(made.ok());
-    ASSERT_EQ(made->fileBytes.size(), 2586u);
-    ASSERT_EQ(made->warnings.size(), 1u);
-    EXPECT_NE(made->warnings[0].find("the MZ header's field \"bytes in the last page\" holds a 1Ah"),
-              std::string::npos);
-    EXPECT_TRUE(make(std::string(272, 'x') + "\n")->warnings.empty());
+    // One line of L characters makes a file of 2315 + L bytes.
+    const struct {
+        std::size_t characters;
+        std::string field;
+        std::size_t more;
+        std::size_t fewer;
+    } cases[] = {
+        // 2586 bytes, 0A1Ah: the last page holds 1Ah bytes.
+        {271, "field \"bytes in the last page\" holds a 1Ah byte at file offset 02h", 1, 1},
+        // 13056 bytes: 26 (1Ah) pages, for every size from 12801 to 13312.
+        {10741, "field \"512-byte pages\" holds a 1Ah byte at file offset 04h", 257, 256},
+        {10486, "field \"512-byte pages\"", 512, 1},
+        // 7832 bytes: 486 paragraphs of image leave 0E1Ah for the minimum, for 16 sizes.
+        {5517, "field \"minimum extra paragraphs\" holds a 1Ah byte at file offset 0Ah", 9, 8},
+    };
+    // A long line gets warnings of its own; only the header's count here.
+    auto warnings = [](std::size_t characters) {
+        std::vector<std::string> header;
+        const auto made = make(std::string(characters, 'x') + "\n");
+        for (const auto& warning : made->warnings) {
+            if (warning.find("MZ header") != std::string::npos)
+                header.push_back(warning);
+        }
+        return header;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.characters);
+        const auto warned = warnings(c.characters);
+        ASSERT_EQ(warned.size(), 1u);
+        EXPECT_NE(warned[0].find(c.field), std::string::npos) << warned[0];
+        const std::string advice = "add " + std::to_string(c.more) + (c.more == 1 ? " character" : " characters") +
+                                   " to a line, or take " + std::to_string(c.fewer) +
+                                   (c.fewer == 1 ? " character" : " characters") + " away, to avoid it";
+        EXPECT_TRUE(warned[0].ends_with(advice)) << warned[0];
+        // The advice is exact: one character less either way still holds the 1Ah.
+        EXPECT_TRUE(warnings(c.characters + c.more).empty());
+        EXPECT_TRUE(warnings(c.characters - c.fewer).empty());
+        EXPECT_FALSE(warnings(c.characters + c.more - 1).empty());
+        EXPECT_FALSE(warnings(c.characters - c.fewer + 1).empty());
+    }
 }
 
 // Every byte a line can hold, several per line, markup included.

@@ -29,6 +29,50 @@ constexpr std::uint32_t kDocumentEndLimit = layout::kStackTop - layout::kStackRe
 // Text and table together, from 09C4h up to the reserve below the stack.
 constexpr std::uint64_t kDocumentRoomBytes = kDocumentEndLimit - layout::kText;
 
+bool headerHoldsCtrlZ(std::uint64_t fileBytes)
+{
+    const auto header = mzHeaderFor(static_cast<std::uint32_t>(fileBytes));
+    return std::ranges::find(header, kCtrlZ) != header.end();
+}
+
+// How many characters more, and how many fewer, make a file whose MZ header holds no 1Ah: the
+// page count alone keeps one for 512 sizes in a row. 0 where no such size is within the image's room.
+struct CtrlZFreeDistances {
+    std::uint32_t more = 0;
+    std::uint32_t fewer = 0;
+};
+
+CtrlZFreeDistances ctrlZFreeDistances(std::uint32_t fileBytes)
+{
+    // The smallest image holds one empty line; the largest ends where the document's room does.
+    constexpr std::uint32_t kSmallest = layout::fileOffset(layout::kText) + 2 + 1 + 2 * 2;
+    constexpr std::uint32_t kLargest = layout::fileOffset(static_cast<layout::Address>(kDocumentEndLimit));
+    CtrlZFreeDistances distances;
+    for (std::uint32_t size = fileBytes + 1; size <= kLargest && distances.more == 0; ++size) {
+        if (!headerHoldsCtrlZ(size))
+            distances.more = size - fileBytes;
+    }
+    for (std::uint32_t size = fileBytes - 1; size >= kSmallest && size < fileBytes && distances.fewer == 0; --size) {
+        if (!headerHoldsCtrlZ(size))
+            distances.fewer = fileBytes - size;
+    }
+    return distances;
+}
+
+std::string ctrlZFreeAdvice(std::uint32_t fileBytes)
+{
+    const auto distances = ctrlZFreeDistances(fileBytes);
+    auto characters = [](std::uint32_t count) { return grouped(count) + (count == 1 ? " character" : " characters"); };
+    if (distances.more != 0 && distances.fewer != 0)
+        return "add " + characters(distances.more) + " to a line, or take " + characters(distances.fewer) +
+               " away, to avoid it";
+    if (distances.more != 0)
+        return "add " + characters(distances.more) + " to a line to avoid it";
+    if (distances.fewer != 0)
+        return "take " + characters(distances.fewer) + " away from a line to avoid it";
+    return "no text of a size near it avoids it";
+}
+
 // A character as a message shows it: itself and its code point, or the code point alone for a
 // control character (C0, DEL and C1), which a terminal would act on rather than show.
 std::string quoted(char32_t character)
@@ -373,10 +417,8 @@ private:
     bool headerHoldsCtrlZ(const Part& part) const
     {
         const std::uint64_t textBytes = part.carriedColour.size() + starts_[part.end] - starts_[part.first] + 1;
-        const std::uint64_t fileBytes =
-            layout::fileOffset(layout::kText) + textBytes + 2 * (std::uint64_t{part.end - part.first} + 1);
-        const auto header = mzHeaderFor(static_cast<std::uint32_t>(fileBytes));
-        return std::ranges::find(header, kCtrlZ) != header.end();
+        return selfview::headerHoldsCtrlZ(layout::fileOffset(layout::kText) + textBytes +
+                                          2 * (std::uint64_t{part.end - part.first} + 1));
     }
 
     static std::vector<std::uint8_t> colourEscape(std::uint8_t attribute)
@@ -428,16 +470,19 @@ Result<MadeImage> layOutPart(std::span<const std::uint8_t> storedText, const std
 
     MadeImage made{imageFileBytes(*segment), readingWarnings(*segment, options.sourceName, firstLineNumber)};
     // The maker writes no 1Ah into the header's fixed fields; only the sizes can hold one.
+    std::string holders;
     for (std::size_t offset = 0; offset < layout::kMzHeaderBytes; ++offset) {
         if (made.fileBytes[offset] != kCtrlZ)
             continue;
         const auto field = mz::fieldAt(offset);
         const std::string where = field ? "field \"" + std::string(field->name) + "\"" : "byte";
-        made.warnings.push_back(options.sourceName + ": the MZ header's " + where +
-                                " holds a 1Ah byte at file offset " + hexByte(static_cast<std::uint8_t>(offset)) +
-                                ", so a TYPE listing of the image stops inside the header; a text a few bytes "
-                                "longer or shorter avoids it");
+        holders += (holders.empty() ? "" : " and the MZ header's ") + where + " holds a 1Ah byte at file offset " +
+                   hexByte(static_cast<std::uint8_t>(offset));
     }
+    if (!holders.empty())
+        made.warnings.push_back(options.sourceName + ": the MZ header's " + holders +
+                                ", so a TYPE listing of the image stops inside the header; " +
+                                ctrlZFreeAdvice(static_cast<std::uint32_t>(made.fileBytes.size())));
     return made;
 }
 
