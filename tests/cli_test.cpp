@@ -461,7 +461,10 @@ TEST_F(CommandLineTest, SplitWritesNumberedImagesBesideTheNamedOne)
 
     const auto split = run({"make", path("big.txt"), "-o", path("big.exe"), "--split"});
     EXPECT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.err, "selfview: " + path("big.txt") + ": split into 4 images, " + path("big-1.exe") + " to " +
+    EXPECT_EQ(split.err, "selfview: " + path("big.txt") +
+                             ": read as plain text: no line starts with a ~hh colour escape and it holds no ~#d "
+                             "bookmark; --input markup reads its tildes as markup\nselfview: " +
+                             path("big.txt") + ": split into 4 images, " + path("big-1.exe") + " to " +
                              path("big-4.exe") + "\n");
     std::string joined;
     for (const char* part : {"big-1.exe", "big-2.exe", "big-3.exe", "big-4.exe"}) {

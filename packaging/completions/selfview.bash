@@ -27,6 +27,10 @@ _selfview()
         COMPREPLY=($(compgen -W "markup plain ansi" -- "$cur"))
         return
         ;;
+    --form-feed)
+        COMPREPLY=($(compgen -W "blank rule" -- "$cur"))
+        return
+        ;;
     --format)
         case $command in
         text) COMPREPLY=($(compgen -W "stored source plain ansi" -- "$cur")) ;;
@@ -38,7 +42,7 @@ _selfview()
         COMPREPLY=($(compgen -W "8 9" -- "$cur"))
         return
         ;;
-    --title | --tabs | --columns | --keys | --scale | --delay | --end-delay)
+    --title | --tabs | --columns | --wrap | --keys | --scale | --delay | --end-delay)
         return
         ;;
     esac
@@ -46,7 +50,7 @@ _selfview()
     if [[ $cur == -* ]]; then
         local options
         case $command in
-        make) options="-o --output --title --encoding --tabs --input --substitute --columns --split -h --help" ;;
+        make) options="-o --output --title --encoding --tabs --input --substitute --columns --form-feed --wrap --split -h --help" ;;
         text) options="--format -o --output -h --help" ;;
         info) options="-h --help" ;;
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;

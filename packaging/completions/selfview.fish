@@ -22,6 +22,8 @@ complete -c selfview -n "__fish_seen_subcommand_from make" -l tabs -x -d 'tab st
 complete -c selfview -n "__fish_seen_subcommand_from make" -l input -x -a 'markup plain ansi' -d 'what the text is'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l substitute -d 'characters outside code page 437 by their nearest forms'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l columns -x -d 'the width of an ANSI text'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l form-feed -x -a 'blank rule' -d 'a form feed in plain text as'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l wrap -x -d 'fold plain lines longer than N cells'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l split -d 'as many images as the text needs'
 
 complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain ansi' -d 'what to write'

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/ansi_screen.h"
+#include "convert/plain_text.h"
 #include "image/make_image.h"
 
 namespace selfview::app {
@@ -130,17 +131,27 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                          " (default 8); 0 keeps tabs as bytes")
         ->type_name("N")
         ->check(CLI::Range(0, kMaxTabStop).description(""));
-    make->add_option(
-            "--input", commandLine.input,
-            "what TEXT is: markup (the default): text with ~hh colours, ~~ for a tilde and ~#d bookmarks; plain: every "
-            "character is itself, a tilde too; ansi: text with terminal colours and cursor "
-            "movement (ls --color, ANSI art), played on a terminal and read back as lines")
+    make->add_option("--input", commandLine.input,
+                     "what TEXT is: markup: text with ~hh colours, ~~ for a tilde and ~#d bookmarks; plain: every "
+                     "character is itself, a tilde too; ansi: text with terminal colours and cursor "
+                     "movement (ls --color, ANSI art), played on a terminal and read back as lines; without it, "
+                     "the text's own use of the markup or of escape sequences chooses, and make says which it took")
         ->type_name("KIND")
         ->check(CLI::IsMember({"markup", "plain", "ansi"}));
     make->add_flag("--substitute", commandLine.substitute,
                    "write each character code page 437 lacks as its nearest form (\" for a curly quote, "
                    "(c) for the copyright sign, r for r with caron, ? where there is none); without it "
                    "they are refused, every place listed");
+    make->add_option("--form-feed", commandLine.formFeed,
+                     "plain: a form feed (^L, a new page) as a blank line (blank, the default) or a rule across "
+                     "the screen (rule)")
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"blank", "rule"}));
+    make->add_option("--wrap", commandLine.wrap,
+                     "plain: fold lines longer than N cells at their last blank that fits, 20 to " +
+                         std::to_string(convert::kMaxWrapColumns))
+        ->type_name("N")
+        ->check(CLI::Range(20, convert::kMaxWrapColumns).description(""));
     make->add_option("--columns", commandLine.columns,
                      "ansi: the terminal's width, 1 to " + std::to_string(convert::kMaxAnsiColumns) +
                          " (default 80, or the width an ANSI art file's SAUCE record gives)")

@@ -79,13 +79,16 @@ Result<std::vector<MadeImage>> oneImage(Result<MadeImage> made)
     return std::vector<MadeImage>{std::move(*made)};
 }
 
-convert::InputKind inputKindNamed(const std::string& name)
+// The kind the writer named, or the one the text itself shows, with the reason to tell.
+convert::InputKindChoice inputKindOf(const CommandLine& commandLine, std::span<const std::uint8_t> text)
 {
-    if (name == "plain")
-        return convert::InputKind::Plain;
-    if (name == "ansi")
-        return convert::InputKind::Ansi;
-    return convert::InputKind::Markup;
+    if (commandLine.input == "plain")
+        return {convert::InputKind::Plain, ""};
+    if (commandLine.input == "ansi")
+        return {convert::InputKind::Ansi, ""};
+    if (commandLine.input == "markup")
+        return {convert::InputKind::Markup, ""};
+    return convert::chooseInputKind(text);
 }
 
 int runMake(const CommandLine& commandLine, std::ostream& err)
@@ -104,12 +107,16 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     if (!source)
         return reportFailure(source.error(), err);
     convert::ConvertOptions conversion;
-    conversion.kind = inputKindNamed(commandLine.input);
+    conversion.sourceName = shownName(commandLine.source);
+    const auto kind = inputKindOf(commandLine, *source);
+    conversion.kind = kind.kind;
+    conversion.formFeed = commandLine.formFeed == "rule" ? convert::FormFeed::Rule : convert::FormFeed::BlankLine;
+    conversion.wrapColumns = commandLine.wrap;
+    conversion.tabStop = commandLine.tabStop;
     conversion.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
     conversion.outside =
         commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
     conversion.columns = commandLine.columns;
-    conversion.sourceName = shownName(commandLine.source);
     const auto converted = convert::toMarkup(*source, conversion);
     if (!converted)
         return reportFailure(converted.error(), err);
@@ -132,17 +139,23 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                                   : oneImage(makeImage(converted->markup, options, embedded::viewerCode()));
     if (!made)
         return reportFailure(made.error(), err);
-    for (const auto* warnings : {&fittedTitle->warnings, &converted->warnings}) {
-        for (const auto& warning : *warnings)
-            err << kProgram << ": warning: " << warning << '\n';
-    }
-    for (const auto& image : *made) {
-        for (const auto& warning : image.warnings)
-            err << kProgram << ": warning: " << warning << '\n';
-    }
+    // The kind chosen and the warnings are told once the image is written: a refusal stays one line.
+    const auto tellNotes = [&] {
+        if (!kind.reason.empty())
+            err << kProgram << ": " << conversion.sourceName << ": " << kind.reason << '\n';
+        for (const auto* warnings : {&fittedTitle->warnings, &converted->warnings}) {
+            for (const auto& warning : *warnings)
+                err << kProgram << ": warning: " << warning << '\n';
+        }
+        for (const auto& image : *made) {
+            for (const auto& warning : image.warnings)
+                err << kProgram << ": warning: " << warning << '\n';
+        }
+    };
     if (made->size() == 1) {
         if (const auto written = writeOutput(commandLine.output, made->front().fileBytes); !written)
             return reportFailure(written.error(), err);
+        tellNotes();
         return kExitSuccess;
     }
     for (std::size_t part = 0; part < made->size(); ++part) {
@@ -152,6 +165,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         if (const auto written = writeOutput(name, (*made)[part].fileBytes); !written)
             return reportFailure(written.error(), err);
     }
+    tellNotes();
     err << kProgram << ": " << conversion.sourceName << ": split into " << made->size() << " images, "
         << partName(commandLine.output, 1) << " to " << partName(commandLine.output, made->size()) << '\n';
     return kExitSuccess;

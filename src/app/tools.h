@@ -29,7 +29,9 @@ struct CommandLine {
     bool titleGiven = false;                        // else a SAUCE record's title may stand in
     std::string encoding = "utf8";
     int tabStop = 8;
-    std::string input = "markup";     // Make: markup|plain|ansi
+    std::string input;                // Make: markup|plain|ansi; empty to choose from the text
+    std::string formFeed = "blank";   // Make, plain: blank|rule
+    int wrap = 0;                     // Make, plain: fold lines longer than this many cells; 0 keeps them
     bool substitute = false;          // Make: characters outside code page 437 by their nearest forms
     int columns = 0;                  // Make: the ANSI canvas width; 0 for the default
     bool split = false;               // Make: as many images as the text needs

@@ -3,6 +3,7 @@
 #include "convert/ansi_screen.h"
 #include "convert/sauce.h"
 #include "image/cp437.h"
+#include "image/report_format.h"
 #include "image/text_bytes.h"
 
 namespace selfview::convert {
@@ -58,23 +59,46 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
         }
     }
 
+    // Line ends as the file means them, and in plain text the controls resolved; an ANSI text's
+    // CRs and controls are the terminal's.
+    std::string read;
+    if (options.kind != InputKind::Ansi) {
+        auto reading = readText(text, {.controls = options.kind == InputKind::Plain,
+                                       .utf8 = options.encoding == SourceEncoding::Utf8,
+                                       .formFeed = options.formFeed,
+                                       .sourceName = options.sourceName});
+        read = std::move(reading.text);
+        converted.warnings = std::move(reading.warnings);
+        text = std::span(reinterpret_cast<const std::uint8_t*>(read.data()), read.size());
+    }
+
     std::string fitted;
     if (options.encoding == SourceEncoding::Utf8) {
         auto fit = fitToCodePage(text, options.outside, options.sourceName);
         if (!fit)
             return fit.error();
         fitted = std::move(fit->text);
-        converted.warnings = std::move(fit->warnings);
+        converted.warnings.insert(converted.warnings.end(), fit->warnings.begin(), fit->warnings.end());
         text = std::span(reinterpret_cast<const std::uint8_t*>(fitted.data()), fitted.size());
+    }
+    if (options.kind == InputKind::Plain && options.wrapColumns > 0) {
+        std::uint64_t folded = 0;
+        fitted = foldedLines(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                             options.wrapColumns, options.tabStop, folded);
+        text = std::span(reinterpret_cast<const std::uint8_t*>(fitted.data()), fitted.size());
+        if (folded > 0)
+            converted.warnings.push_back(options.sourceName + ": folded " + report::grouped(folded) + " line" +
+                                         (folded == 1 ? "" : "s") + " longer than " +
+                                         std::to_string(options.wrapColumns) + " cells (--wrap)");
     }
 
     switch (options.kind) {
     case InputKind::Markup: converted.markup.assign(text.begin(), text.end()); break;
     case InputKind::Plain: converted.markup = plainAsMarkup(text); break;
     case InputKind::Ansi: {
-        const std::string terminalText = options.encoding == SourceEncoding::Cp437
-                                             ? terminalTextOfCp437(text)
-                                             : std::string(text.begin(), text.end());
+        const std::string terminalText =
+            withOverstrikeAsSgr(options.encoding == SourceEncoding::Cp437 ? terminalTextOfCp437(text)
+                                                                          : std::string(text.begin(), text.end()));
         auto rendered = renderAnsi(terminalText, columns);
         converted.markup = bytesOf(rendered.markup);
         converted.encoding = SourceEncoding::Utf8;

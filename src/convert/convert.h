@@ -10,19 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "convert/input_kind.h"
+#include "convert/plain_text.h"
 #include "convert/unicode_text.h"
 #include "image/make_image.h"
 #include "image/result.h"
 
 namespace selfview::convert {
 
-enum class InputKind { Markup, Plain, Ansi };
-
 struct ConvertOptions {
     InputKind kind = InputKind::Markup;
     SourceEncoding encoding = SourceEncoding::Utf8;
     OutsideCharacters outside = OutsideCharacters::Refuse;
-    int columns = 0;  // ANSI: the canvas width; 0 for the SAUCE record's, else 80
+    int columns = 0;                          // ANSI: the canvas width; 0 for the SAUCE record's, else 80
+    FormFeed formFeed = FormFeed::BlankLine;  // plain
+    int wrapColumns = 0;                      // plain: fold longer lines at word boundaries; 0 keeps them
+    int tabStop = 8;                          // where the folding counts a tab to
     std::string sourceName = "-";
 };
 

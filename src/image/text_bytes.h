@@ -11,6 +11,7 @@ inline constexpr std::uint8_t kBell = 0x07;
 inline constexpr std::uint8_t kBackspace = 0x08;
 inline constexpr std::uint8_t kTab = 0x09;
 inline constexpr std::uint8_t kLineFeed = 0x0A;
+inline constexpr std::uint8_t kFormFeed = 0x0C;  // a new page on a printer
 inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 inline constexpr std::uint8_t kCtrlZ = 0x1A;   // ends the text, and a TYPE listing of the banner
 inline constexpr std::uint8_t kEscape = 0x1B;  // the Esc key's character; a DOS line entry clears itself
