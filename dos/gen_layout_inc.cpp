@@ -11,6 +11,7 @@
 #include "image/layout.h"
 #include "image/text_bytes.h"
 #include "platform/dos.h"
+#include "platform/pc_services.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ofstream out(argv[1]);
-    out << "; Generated from src/image/layout.h, src/image/fixed_data.h, src/platform/dos.h and "
-           "src/commands/commands.h; do not edit.\n";
+    out << "; Generated from src/image/layout.h, src/image/fixed_data.h, src/platform/dos.h, "
+           "src/platform/pc_services.h and src/commands/commands.h; do not edit.\n";
     using namespace layout;
     equ(out, "LOAD_ADDRESS", kLoadAddress);
     equ(out, "ENTRY_CALL", kEntryCall);
@@ -102,6 +103,27 @@ int main(int argc, char** argv)
     equ(out, "READ_WRITE", platform::kOpenReadWrite);
     equ(out, "ERROR_FILE_NOT_FOUND", static_cast<unsigned>(platform::DosError::FileNotFound));
     equ(out, "ERROR_ACCESS_DENIED", static_cast<unsigned>(platform::DosError::AccessDenied));
+    equ(out, "STATUS_ROW_DIGITS", kStatusRowDigits);
+    equ(out, "STATUS_COL_DIGITS", kStatusColDigits);
+    equ(out, "MARKER_BYTES", kMarkerBytes);
+    namespace service = platform::service;
+    equ(out, "VIDEO", service::kVideo);
+    equ(out, "SET_CURSOR", service::kSetCursor);
+    equ(out, "SCROLL_UP", service::kScrollUp);
+    equ(out, "SCROLL_DOWN", service::kScrollDown);
+    equ(out, "WRITE_CELL", service::kWriteCell);
+    equ(out, "TELETYPE", service::kTeletype);
+    equ(out, "KEYBOARD", service::kKeyboard);
+    equ(out, "READ_KEY", service::kReadKey);
+    equ(out, "DOS", service::kDos);
+    equ(out, "PRINT_STRING", service::kPrintString);
+    equ(out, "READ_LINE", service::kReadLine);
+    equ(out, "CREATE_FILE", service::kCreateFile);
+    equ(out, "OPEN_FILE", service::kOpenFile);
+    equ(out, "CLOSE_FILE", service::kCloseFile);
+    equ(out, "WRITE_FILE", service::kWriteFile);
+    equ(out, "DELETE_FILE", service::kDeleteFile);
+    equ(out, "GET_ATTRIBUTES", service::kFileAttributes << 8);  // AX: the function, AL = 0 gets them
     bytes(out, "NOT_WRITTEN_PREFIX", fixed::kNotWrittenPrefix);
     bytes(out, "NOT_WRITTEN_SUFFIX", fixed::kNotWrittenSuffix);
     bytes(out, "REASON_FILE_NOT_FOUND", fixed::kReasonFileNotFound);

@@ -41,28 +41,11 @@ cpu 8086
 
 %include "layout.inc"
 
-; BIOS and DOS: interrupt numbers and the functions (AH) used.
-VIDEO                   equ 10h
-SET_CURSOR              equ 02h
-SCROLL_UP               equ 06h
-SCROLL_DOWN             equ 07h
-WRITE_CELL              equ 09h
-TELETYPE                equ 0Eh
-KEYBOARD                equ 16h
-READ_KEY                equ 00h
-DOS                     equ 21h
-PRINT_STRING            equ 09h
-READ_LINE               equ 0Ah
-CREATE_FILE             equ 3Ch
-OPEN_FILE               equ 3Dh
-CLOSE_FILE              equ 3Eh
-WRITE_FILE              equ 40h
-DELETE_FILE             equ 41h
-GET_ATTRIBUTES          equ 4300h       ; AX: function 43h, AL = 0 gets them
-
-; From layout.inc, as the C++ viewer defines them: the open mode READ_WRITE, the DOS error numbers
-; the write command has words for (ERROR_...), SHORTEST_ENTRY, and the ResumePoint numbers in
-; command loop order (COLOUR_AND_REDRAW, FULL_REDRAW, STATUS_ONLY, KEY_ONLY, QUIT).
+; From layout.inc, as the C++ viewer defines them: the BIOS and DOS interrupt and function numbers
+; (VIDEO, SET_CURSOR, ... DOS, READ_LINE, GET_ATTRIBUTES), the open mode READ_WRITE, the DOS error
+; numbers the write command has words for (ERROR_...), SHORTEST_ENTRY, the status row's digit
+; counts, MARKER_BYTES, and the ResumePoint numbers in command loop order (COLOUR_AND_REDRAW,
+; FULL_REDRAW, STATUS_ONLY, KEY_ONLY, QUIT).
 
 ; The text window for the BIOS scrolls: CX = top left, DX = bottom right.
 WINDOW_TOP_LEFT         equ WINDOW_FIRST_ROW << 8

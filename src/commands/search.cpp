@@ -63,7 +63,6 @@ std::optional<Address> lineHasText(const Segment& segment, Address from)
 
 std::optional<Address> lineHasMarker(const Segment& segment, Address from, std::uint8_t digit)
 {
-    constexpr std::uint32_t kMarkerBytes = 3;
     const LineReader line = lineFrom(segment, from);
     for (auto marker = nextMarker(line, 0); marker; marker = nextMarker(line, marker->tildeDistance + kMarkerBytes)) {
         if (marker->digit == digit)
@@ -161,7 +160,6 @@ ResumePoint jumpToBookmark(Machine& machine, std::uint8_t bookmarkDigit)
         return ResumePoint::FullRedraw;
     // The view starts at the marker's tilde, which drawLine hides; the offset may pass the
     // sideways limit when the marker sits far along a long line.
-    constexpr int kMarkerBytes = 3;
     view.setTopLine(static_cast<std::int16_t>(hit->line));
     view.setColumnOffset(
         static_cast<std::int16_t>(hit->after - LineTable(machine.segment).lineStart(hit->line) - kMarkerBytes));

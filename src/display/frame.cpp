@@ -53,9 +53,9 @@ void drawStatus(Machine& machine)
     const DocumentHeader header(segment);
     // Numbers shown from 1, and only their last digits: offsets 1000 to 1020 show as 001 to 021.
     writeDigits(segment, layout::kStatusTemplate + layout::kStatusRowField,
-                static_cast<std::uint16_t>(header.topLine() + 1) % 10000, 4);
+                static_cast<std::uint16_t>(header.topLine() + 1), layout::kStatusRowDigits);
     writeDigits(segment, layout::kStatusTemplate + layout::kStatusColField,
-                static_cast<std::uint16_t>(header.columnOffset() + 1) % 1000, 3);
+                static_cast<std::uint16_t>(header.columnOffset() + 1), layout::kStatusColDigits);
     drawFixedRow(machine, layout::kStatusTemplate, layout::kStatusScreenRow);
 }
 

@@ -111,7 +111,6 @@ void describeDocument(std::string& out, const Segment& segment)
 
 std::vector<Bookmark> findBookmarks(const Segment& segment)
 {
-    constexpr std::uint32_t kMarkerBytes = 3;
     std::vector<Bookmark> bookmarks;
     const LineTable table(segment);
     for (std::uint16_t line = 0; line < table.textLineCount(); ++line) {

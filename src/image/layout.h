@@ -75,8 +75,10 @@ inline constexpr std::uint8_t kStoredAttribute = 0x07;
 
 // Fields inside the StatusTemplate.
 inline constexpr std::uint16_t kStatusShownBytes = 80;
-inline constexpr std::uint16_t kStatusRowField = 67;  // four digits after "Row="
-inline constexpr std::uint16_t kStatusColField = 76;  // three digits after "Col="
+inline constexpr std::uint16_t kStatusRowField = 67;  // the digits after "Row="
+inline constexpr std::uint16_t kStatusColField = 76;  // the digits after "Col="
+inline constexpr std::uint8_t kStatusRowDigits = 4;
+inline constexpr std::uint8_t kStatusColDigits = 3;
 
 // Input buffers (DOS function 0Ah records): capacity byte, count byte, characters.
 inline constexpr std::uint8_t kLineInputCapacity = 0x40;

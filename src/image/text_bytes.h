@@ -18,6 +18,7 @@ inline constexpr std::uint8_t kEscape = 0x1B;  // the Esc key's character; a DOS
 inline constexpr std::uint8_t kDelete = 0x7F;  // what many terminals send for Backspace
 inline constexpr std::uint8_t kTilde = '~';    // opens every escape of the markup
 inline constexpr std::uint8_t kHash = '#';     // "~#" and a digit: a bookmark marker
+inline constexpr std::uint8_t kMarkerBytes = 3;  // a marker's tilde, hash and digit
 
 // A hexadecimal digit of a colour escape: "0" to "9", "A" to "F", "a" to "f".
 constexpr bool isHexDigit(std::uint8_t byte)

@@ -7,7 +7,7 @@ Markup readMarkup(std::uint8_t byte, std::uint8_t next, std::uint8_t afterNext)
     if (byte != kTilde)
         return {Markup::Kind::Shown, byte, 1};
     if (next == kHash)
-        return {Markup::Kind::Marker, afterNext, 3};
+        return {Markup::Kind::Marker, afterNext, kMarkerBytes};
     if (isHexDigit(next)) {
         if (!isHexDigit(afterNext))
             return {Markup::Kind::DroppedTilde, 0, 1};

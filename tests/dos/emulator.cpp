@@ -10,11 +10,13 @@
 
 #include "image/layout.h"
 #include "image/report_format.h"
+#include "platform/pc_services.h"
 
 namespace selfview::testing {
 namespace {
 
 using platform::DosResult;
+namespace service = platform::service;
 
 constexpr std::uint64_t kBase = std::uint64_t{kProgramSegment} * 16;
 constexpr std::uint32_t kCarryFlag = 0x0001;
@@ -123,27 +125,27 @@ void Emulator::State::video()
     const std::uint8_t function = high(UC_X86_REG_AX);
     const std::uint8_t page = high(UC_X86_REG_BX);
     switch (function) {
-    case 0x02:
+    case service::kSetCursor:
         if (page != 0)
             return fail("INT 10h 02h on display page " + report::hexByte(page) + "; the viewer uses page 0 only");
         screen.setCursor(high(UC_X86_REG_DX), low(UC_X86_REG_DX));
         break;
-    case 0x06:
-    case 0x07: {
+    case service::kScrollUp:
+    case service::kScrollDown: {
         const platform::Window window{high(UC_X86_REG_CX), low(UC_X86_REG_CX), high(UC_X86_REG_DX), low(UC_X86_REG_DX)};
-        if (function == 0x06)
+        if (function == service::kScrollUp)
             screen.scrollUp(low(UC_X86_REG_AX), high(UC_X86_REG_BX), window);
         else
             screen.scrollDown(low(UC_X86_REG_AX), high(UC_X86_REG_BX), window);
         break;
     }
-    case 0x09:
+    case service::kWriteCell:
         if (page != 0 || reg(UC_X86_REG_CX) != 1)
             return fail("INT 10h 09h with page " + report::hexByte(page) +
                         " and CX=" + report::hexWord(reg(UC_X86_REG_CX)) + "; the viewer writes one cell on page 0");
         screen.writeCell(low(UC_X86_REG_AX), low(UC_X86_REG_BX));
         break;
-    case 0x0E:
+    case service::kTeletype:
         if (page != 0)
             return fail("INT 10h 0Eh on display page " + report::hexByte(page) + "; the viewer uses page 0 only");
         screen.teletype(low(UC_X86_REG_AX));
@@ -156,7 +158,7 @@ void Emulator::State::video()
 void Emulator::State::keyboard()
 {
     const std::uint8_t function = high(UC_X86_REG_AX);
-    if (function != 0x00)
+    if (function != service::kReadKey)
         return fail("INT 16h function " + report::hexByte(function) + " is not one the viewer may call");
     // A script that has run out leaves the reader nothing to press but Esc.
     const platform::Key key = machine.keyboard.readKey().value_or(platform::Key{0x01, 0x1B});
@@ -172,25 +174,25 @@ void Emulator::State::dos()
     const std::uint16_t cx = reg(UC_X86_REG_CX);
     const std::uint16_t dx = reg(UC_X86_REG_DX);
     switch (function) {
-    case 0x09:
+    case service::kPrintString:
         platform::printDollarString(machine.screen, segment, dx);
-        setReg(UC_X86_REG_AX, static_cast<std::uint16_t>(0x0900 | '$'));
+        setReg(UC_X86_REG_AX, static_cast<std::uint16_t>(service::kPrintString << 8 | '$'));
         return;
-    case 0x0A:
+    case service::kReadLine:
         // Ctrl-C in a line entry ends the program through DOS's own handler.
         if (platform::readLineInput(machine.screen, machine.keyboard, segment, dx) == platform::LineEntry::ProgramEnded)
             return end();
         setReg(UC_X86_REG_AX, kLostAx);
         return;
-    case 0x3C:
+    case service::kCreateFile:
         if (cx != 0)
             return fail("INT 21h 3Ch with attributes CX=" + report::hexWord(cx) + "; the viewer creates normal files");
         return answer(files.create(nameAtDx()));
-    case 0x3D: return answer(files.open(nameAtDx(), low(UC_X86_REG_AX)));
-    case 0x3E: return answer(files.close(bx));
-    case 0x40: return answer(files.write(bx, std::as_const(segment).bytesAt(dx, cx)));
-    case 0x41: return answer(files.remove(nameAtDx()));
-    case 0x43: {
+    case service::kOpenFile: return answer(files.open(nameAtDx(), low(UC_X86_REG_AX)));
+    case service::kCloseFile: return answer(files.close(bx));
+    case service::kWriteFile: return answer(files.write(bx, std::as_const(segment).bytesAt(dx, cx)));
+    case service::kDeleteFile: return answer(files.remove(nameAtDx()));
+    case service::kFileAttributes: {
         if (low(UC_X86_REG_AX) != 0)
             return fail("INT 21h 43h with AL=" + report::hexByte(low(UC_X86_REG_AX)) +
                         "; the viewer only reads attributes");
@@ -209,10 +211,10 @@ void onInterrupt(uc_engine*, std::uint32_t number, void* user)
 {
     auto& state = *static_cast<Emulator::State*>(user);
     switch (number) {
-    case 0x10: return state.video();
-    case 0x16: return state.keyboard();
-    case 0x20: return state.end();
-    case 0x21: return state.dos();
+    case service::kVideo: return state.video();
+    case service::kKeyboard: return state.keyboard();
+    case layout::kProgramEndInterrupt: return state.end();
+    case service::kDos: return state.dos();
     default: return state.fail("INT " + report::hexByte(number) + " is not a service the viewer may call");
     }
 }
@@ -278,8 +280,8 @@ Result<EmulatorRun> Emulator::run(std::uint64_t instructionBudget)
     // The program segment prefix's INT 20h, and the zero word DOS leaves on the stack, so a
     // RET from the entry point would end the program as on DOS.
     Segment& segment = state.machine.segment;
-    segment.setByte(0x0000, 0xCD);
-    segment.setByte(0x0001, 0x20);
+    segment.setByte(0x0000, layout::kIntOpcode);
+    segment.setByte(0x0001, layout::kProgramEndInterrupt);
     segment.setWord(layout::kStackTop, 0x0000);
     // The emulated 8086 and the C++ services share one memory: the segment's own bytes.
     if (uc_err error = uc_mem_map_ptr(state.uc, kBase, layout::kSegmentBytes, UC_PROT_ALL, segment.data());
