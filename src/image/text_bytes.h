@@ -13,11 +13,11 @@ inline constexpr std::uint8_t kTab = 0x09;
 inline constexpr std::uint8_t kLineFeed = 0x0A;
 inline constexpr std::uint8_t kFormFeed = 0x0C;  // a new page on a printer
 inline constexpr std::uint8_t kCarriageReturn = 0x0D;
-inline constexpr std::uint8_t kCtrlZ = 0x1A;   // ends the text, and a TYPE listing of the banner
-inline constexpr std::uint8_t kEscape = 0x1B;  // the Esc key's character; a DOS line entry clears itself
-inline constexpr std::uint8_t kDelete = 0x7F;  // what many terminals send for Backspace
-inline constexpr std::uint8_t kTilde = '~';    // opens every escape of the markup
-inline constexpr std::uint8_t kHash = '#';     // "~#" and a digit: a bookmark marker
+inline constexpr std::uint8_t kCtrlZ = 0x1A;     // ends the text, and a TYPE listing of the banner
+inline constexpr std::uint8_t kEscape = 0x1B;    // the Esc key's character; a DOS line entry clears itself
+inline constexpr std::uint8_t kDelete = 0x7F;    // what many terminals send for Backspace
+inline constexpr std::uint8_t kTilde = '~';      // opens every escape of the markup
+inline constexpr std::uint8_t kHash = '#';       // "~#" and a digit: a bookmark marker
 inline constexpr std::uint8_t kMarkerBytes = 3;  // a marker's tilde, hash and digit
 
 // A hexadecimal digit of a colour escape: "0" to "9", "A" to "F", "a" to "f".

@@ -20,7 +20,6 @@ inline constexpr std::uint8_t kTeletype = 0x0E;
 inline constexpr std::uint8_t kKeyboard = 0x16;
 inline constexpr std::uint8_t kReadKey = 0x00;
 
-
 // INT 21h, DOS.
 inline constexpr std::uint8_t kDos = 0x21;
 inline constexpr std::uint8_t kPrintString = 0x09;
