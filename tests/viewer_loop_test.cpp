@@ -82,8 +82,10 @@ public:
     {
         if (screen_ != nullptr)
             screens.push_back(*screen_);
+        waits.push_back(wait_);
         return keys_.readKey();
     }
+    void setWait(platform::KeyWait wait) override { wait_ = wait; }
     platform::KeyHabits habits() const override { return habits_; }
     void redrawAll() override { ++redraws; }
     void suspend() override { ++suspends; }
@@ -92,8 +94,10 @@ public:
     int redraws = 0;
     int suspends = 0;
     std::vector<platform::TextScreen> screens;
+    std::vector<platform::KeyWait> waits;
 
 private:
+    platform::KeyWait wait_ = platform::KeyWait::Other;
     platform::ScriptedKeyboard keys_;
     platform::KeyHabits habits_;
     const platform::TextScreen* screen_;
@@ -271,6 +275,18 @@ TEST(HelpScreen, AnyKeyPutsTheScreenBackExactly)
         EXPECT_EQ(vm.screen.cursorRow(), plain.screen.cursorRow());
         EXPECT_EQ(vm.screen.cursorColumn(), plain.screen.cursorColumn());
     }
+}
+
+TEST(CommandLoop, TellsTheKeyboardWhichWaitsAreForACommand)
+{
+    using enum platform::KeyWait;
+    ViewerMachine vm(testing::documentSegment(testing::numberedLines(40)));
+    TerminalReader reader("f \"ab\" Enter h x Down", platform::KeyHabits::Terminal);
+    Machine machine{*vm.segment, vm.screen, reader, vm.memory.refusingFiles};
+    runViewer(machine);
+    // The find's entry and the help screen are no command waits: Esc does not leave there.
+    const std::vector<platform::KeyWait> expected{Command, Other, Other, Other, Command, Other, Command, Command};
+    EXPECT_EQ(reader.waits, expected);
 }
 
 TEST(CommandLoop, HalfAWindowAtATerminal)

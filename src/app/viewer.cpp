@@ -57,7 +57,9 @@ constexpr CommandTable kStandardCommandTable{
 CommandKey readCommandKey(Machine& machine)
 {
     for (;;) {
+        machine.keyboard.setWait(platform::KeyWait::Command);
         const auto key = machine.keyboard.readKey();
+        machine.keyboard.setWait(platform::KeyWait::Other);
         if (!key)
             return CommandKey{};
         const auto hostKey = hostKeyFor(*key, machine.keyboard.habits());

@@ -18,6 +18,10 @@ struct Key {
 // reader in a web page, who has the host's keys but keeps q and Ctrl-C as the PC has them.
 enum class KeyHabits { Pc, Terminal, Page };
 
+// What a key is waited for: a command, where Esc leaves, or anything else (a line entry, a notice
+// that any key ends).
+enum class KeyWait { Command, Other };
+
 // Where keys come from: a key script, a terminal, a test.
 class Keyboard {
 public:
@@ -31,6 +35,9 @@ public:
     virtual void redrawAll() {}
     // Stops the program as the shell's job control does, where there is a shell.
     virtual void suspend() {}
+    // Says what the waits from now on are for, so that a backend tells the reader how to leave
+    // only where that holds.
+    virtual void setWait(KeyWait) {}
 };
 
 }  // namespace selfview::platform

@@ -133,6 +133,7 @@ struct Terminal::State : TerminalInputSource {
     bool shownValid = false;
     Placement shownPlacement;
     bool showingNotice = false;
+    KeyWait wait = KeyWait::Other;  // Esc leaves only at a command wait
     std::uint64_t bellsRung = 0;
     bool inputEnded = false;     // the terminal went away: no key can come any more
     bool wheelReported = false;  // the terminal reports the mouse wheel to us
@@ -158,6 +159,7 @@ struct Terminal::State : TerminalInputSource {
             state_.invalidate();
         }
         void suspend() override { state_.suspend(); }
+        void setWait(KeyWait wait) override { state_.wait = wait; }
 
     private:
         State& state_;
@@ -253,9 +255,10 @@ void Terminal::State::drawCell(int terminalRow, int column, Cell cell)
 void Terminal::State::drawNotice(int rows, int columns)
 {
     erase();
-    const std::string notice = "selfview needs a window of at least " + std::to_string(kMinimumColumns) + "x" +
-                               std::to_string(kMinimumRows) + "; this one is " + std::to_string(columns) + "x" +
-                               std::to_string(rows) + ". Make it larger, or press Esc to leave.";
+    const std::string notice =
+        "selfview needs a window of at least " + std::to_string(kMinimumColumns) + "x" + std::to_string(kMinimumRows) +
+        "; this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+        (wait == KeyWait::Command ? ". Make it larger, or press Esc to leave." : ". Make it larger to go on.");
     // Folded at blanks to the window's width, since a narrow window is the very case shown here.
     std::vector<std::string> lines;
     std::string line;
