@@ -10,7 +10,6 @@
 #include "app/about.h"
 #include "app/cli.h"
 #include "app/embedded.h"
-#include "app/shot.h"
 #include "app/tools.h"
 #include "app/viewer.h"
 #include "platform/host_files.h"
@@ -38,7 +37,8 @@ int viewInTerminal(Segment& segment, const app::CommandLine& commandLine)
     app::runViewer(machine);
     const int signal = (*terminal)->stopSignal();
     // DOS leaves the last screen standing when the program ends; so do we, above the prompt.
-    (*terminal)->close(signal != 0 ? std::string() : app::renderScreen(screen, app::ShotFormat::Ansi));
+    using Farewell = platform::terminal::Terminal::Farewell;
+    (*terminal)->close(signal != 0 ? Farewell::None : Farewell::LastScreen);
     app::reportNotes(files.diagnostics(), std::cerr);
     return signal != 0 ? kExitBySignal + signal : app::kExitSuccess;
 }

@@ -203,5 +203,45 @@ TEST(FrameWriter, OneScrollWhereTheWindowMovedByOneRow)
     EXPECT_LT(frames[2].size(), 200u);
 }
 
+// The screen left standing after the program ends is written in the terminal's own strings: the
+// colours where it has them, and none where it has not.
+TEST(FrameWriter, TheFarewellUsesOnlyWhatTheTerminalHas)
+{
+    auto segment = testing::documentSegment(colouredDocument());
+    platform::MemoryMachine memory(*segment, *parseKeyScript("PgDn"));
+    app::runViewer(memory.machine);
+    const TextScreen& screen = memory.screen;
+    for (const char* term : {"xterm-256color", "linux", "vt100", "dumb"}) {
+        SCOPED_TRACE(term);
+        auto capabilities = capabilitiesOf(term);
+        ASSERT_TRUE(capabilities.has_value());
+        const int colours = capabilities->colours;
+        const FrameWriter writer(std::move(*capabilities));
+        const std::string farewell = writer.farewell(screen, TextScreen::kColumns);
+        // One more row than the screen: the line end after the last row scrolls the first away.
+        EmulatedTerminal terminal(TextScreen::kRows + 1, TextScreen::kColumns);
+        terminal.feed(farewell);
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+            for (int column = 0; column < TextScreen::kColumns; ++column) {
+                const VTermScreenCell shown = terminal.cell(row, column);
+                const Cell wanted = screen.cell(row, column);
+                if (colours >= 8) {
+                    const auto problem = difference(shown, wanted, colours);
+                    ASSERT_EQ(problem, "") << "row " << row << " column " << column;
+                    continue;
+                }
+                const char32_t glyph = cp437::glyphOf(wanted.character);
+                ASSERT_EQ(shown.chars[0] == 0 ? U' ' : shown.chars[0], glyph) << "row " << row << " column " << column;
+                ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) && VTERM_COLOR_IS_DEFAULT_BG(&shown.bg))
+                    << "a colour at row " << row << " column " << column;
+            }
+        }
+        if (colours < 8) {
+            EXPECT_EQ(farewell.find("\x1b[3"), std::string::npos);
+            EXPECT_EQ(farewell.find("\x1b[4"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace selfview::platform::terminal

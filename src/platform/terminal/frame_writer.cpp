@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/cp437.h"
 #include "platform/pc_colours.h"
@@ -15,13 +16,7 @@ constexpr int kLongestBridge = 4;
 
 bool isBlank(std::uint8_t character) { return character == ' ' || character == 0x00; }
 
-std::string capability(const char* name)
-{
-    const char* value = tigetstr(const_cast<char*>(name));
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1))
-        return {};
-    return value;
-}
+std::string capability(const char* name) { return terminfoString(name); }
 
 std::string withParameters(const std::string& format, int first, int second = 0)
 {
@@ -30,6 +25,24 @@ std::string withParameters(const std::string& format, int first, int second = 0)
 }
 
 }  // namespace
+
+std::string terminfoString(const char* name)
+{
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1))
+        return {};
+    std::string text;
+    for (const char* at = value; *at != '\0'; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            if (const char* close = std::strchr(at, '>')) {
+                at = close;
+                continue;
+            }
+        }
+        text.push_back(*at);
+    }
+    return text;
+}
 
 bool looksAlike(Cell a, Cell b)
 {
@@ -40,7 +53,7 @@ bool looksAlike(Cell a, Cell b)
     return a.attribute == b.attribute;
 }
 
-std::optional<Capabilities> Capabilities::fromTerminfo()
+Capabilities Capabilities::ofTerminfo()
 {
     Capabilities found;
     found.cursorAddress = capability("cup");
@@ -49,6 +62,7 @@ std::optional<Capabilities> Capabilities::fromTerminfo()
     found.resetAttributes = capability("sgr0");
     found.blink = capability("blink");
     found.bold = capability("bold");
+    found.reverse = capability("rev");
     found.clearScreen = capability("clear");
     found.clearToLineEnd = capability("el");
     found.scrollRegion = capability("csr");
@@ -58,11 +72,22 @@ std::optional<Capabilities> Capabilities::fromTerminfo()
     found.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
     found.autoMargin = tigetflag(const_cast<char*>("am")) > 0;
     found.eatNewlineGlitch = tigetflag(const_cast<char*>("xenl")) > 0;
-    if (found.cursorAddress.empty() || found.setForeground.empty() || found.setBackground.empty() ||
-        found.resetAttributes.empty() || found.clearScreen.empty() || found.colours < 8)
-        return std::nullopt;
+    return found;
+}
+
+bool Capabilities::servesFrames() const
+{
+    if (cursorAddress.empty() || setForeground.empty() || setBackground.empty() || resetAttributes.empty() ||
+        clearScreen.empty() || colours < 8)
+        return false;
     // Without xenl the last cell of the last row cannot be written without scrolling the screen.
-    if (found.autoMargin && !found.eatNewlineGlitch)
+    return !autoMargin || eatNewlineGlitch;
+}
+
+std::optional<Capabilities> Capabilities::fromTerminfo()
+{
+    auto found = ofTerminfo();
+    if (!found.servesFrames())
         return std::nullopt;
     return found;
 }
@@ -73,7 +98,7 @@ std::optional<Capabilities> Capabilities::forTerminalType(const std::string& typ
     TERMINAL* previous = cur_term;
     if (setupterm(const_cast<char*>(type.c_str()), -1, &error) != 0)
         return std::nullopt;
-    auto found = fromTerminfo();
+    auto found = ofTerminfo();
     del_curterm(cur_term);
     set_curterm(previous);
     return found;
@@ -109,8 +134,34 @@ void FrameWriter::moveTo(std::string& out, int row, int column)
     cursorColumn_ = column;
 }
 
+// Without colours a PC colour is what the curses fallback shows of it: bold for a bright text
+// colour, blink, reverse for any background but black, each where the terminal has it.
+void FrameWriter::useMonochromePen(std::string& out, std::uint8_t attribute)
+{
+    const auto parts = colours::split(attribute);
+    const bool bold = colours::isBright(parts.foreground) && !capabilities_.bold.empty();
+    const bool blink = parts.blink && !capabilities_.blink.empty();
+    const bool reverse = parts.background != 0 && !capabilities_.reverse.empty();
+    const Pen wanted{static_cast<std::uint8_t>(bold ? 8 : 0), static_cast<std::uint8_t>(reverse ? 1 : 0), blink, true};
+    if (pen_.known && pen_.foreground == wanted.foreground && pen_.background == wanted.background &&
+        pen_.blink == wanted.blink)
+        return;
+    out += capabilities_.resetAttributes;
+    if (bold)
+        out += capabilities_.bold;
+    if (blink)
+        out += capabilities_.blink;
+    if (reverse)
+        out += capabilities_.reverse;
+    pen_ = wanted;
+}
+
 void FrameWriter::usePen(std::string& out, std::uint8_t attribute)
 {
+    if (capabilities_.colours < 8 || capabilities_.setForeground.empty() || capabilities_.setBackground.empty()) {
+        useMonochromePen(out, attribute);
+        return;
+    }
     const auto parts = colours::split(attribute);
     const bool sixteen = capabilities_.colours >= 16;
     const bool bright = colours::isBright(parts.foreground);

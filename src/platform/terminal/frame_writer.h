@@ -23,6 +23,7 @@ struct Capabilities {
     std::string resetAttributes;    // sgr0
     std::string blink;              // blink
     std::string bold;               // bold: the bright colours on an eight-colour terminal
+    std::string reverse;            // rev: a coloured background on a terminal without colours
     std::string clearScreen;        // clear
     std::string clearToLineEnd;     // el
     std::string scrollRegion;       // csr
@@ -33,10 +34,15 @@ struct Capabilities {
     bool autoMargin = false;        // am: writing the last column moves the cursor on
     bool eatNewlineGlitch = false;  // xenl: ... but only at the next character
 
-    // The strings of the terminal curses or setupterm has loaded; nothing when it lacks what
-    // the writer needs (cursor addressing, eight colours, bce, el), so the caller falls back.
+    // The strings of the terminal curses or setupterm has loaded, whatever it has.
+    static Capabilities ofTerminfo();
+    // The same, but nothing when the terminal lacks what frames need (cursor addressing, eight
+    // colours, bce, el), so the caller falls back.
     static std::optional<Capabilities> fromTerminfo();
-    // The same for a terminal type by name, loading its terminfo entry (for tests and tools).
+    // What frames need (fromTerminfo's test) is there.
+    bool servesFrames() const;
+    // Everything a terminal type has, by name, loading its terminfo entry (for tests and tools);
+    // nothing for a type terminfo does not know.
     static std::optional<Capabilities> forTerminalType(const std::string& type);
 };
 
@@ -68,7 +74,8 @@ public:
 
     // The last screen as lines for the normal screen after the program ends: each row in its
     // colours, blank tails erased where that stays inside the screen's 80 columns, then the
-    // default colours.
+    // default colours. Only the terminal's own strings: a terminal without colours gets bold,
+    // blink and reverse where it has them, and no colour at all.
     std::string farewell(const TextScreen& screen, int terminalColumns) const;
 
 private:
@@ -81,6 +88,7 @@ private:
 
     void moveTo(std::string& out, int row, int column);
     void usePen(std::string& out, std::uint8_t attribute);
+    void useMonochromePen(std::string& out, std::uint8_t attribute);
     void useBackground(std::string& out, std::uint8_t attribute);
     bool tryScroll(std::string& out, const TextScreen& screen, const Placement& placement);
     void drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row);
@@ -104,6 +112,10 @@ private:
     int cursorColumn_ = -1;
     bool regionSet_ = false;  // a scroll region of the text window is in force
 };
+
+// A terminfo string of the terminal curses or setupterm has loaded, without the padding that only
+// real terminals of old needed; empty when the terminal has none.
+std::string terminfoString(const char* name);
 
 // Whether two cells look alike on a terminal: a blank shows only its background.
 bool looksAlike(Cell a, Cell b);

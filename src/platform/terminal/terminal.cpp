@@ -98,26 +98,6 @@ Placement placementIn(int rows, int columns, ScreenPosition position)
     return placement;
 }
 
-// A terminfo string of the terminal curses drives, without the padding that only real terminals
-// of old needed; empty when the terminal has none.
-std::string terminfoString(const char* name)
-{
-    const char* value = tigetstr(const_cast<char*>(name));
-    if (value == nullptr || value == reinterpret_cast<char*>(-1))
-        return {};
-    std::string text;
-    for (const char* at = value; *at != '\0'; ++at) {
-        if (at[0] == '$' && at[1] == '<') {
-            if (const char* close = std::strchr(at, '>')) {
-                at = close;
-                continue;
-            }
-        }
-        text.push_back(*at);
-    }
-    return text;
-}
-
 }  // namespace
 
 struct Terminal::State : TerminalInputSource {
@@ -645,16 +625,19 @@ Keyboard& Terminal::keyboard() { return state_->keyboard; }
 
 int Terminal::stopSignal() const { return stopRequest.load(); }
 
-void Terminal::close(std::string_view farewell)
+void Terminal::close(Farewell farewell)
 {
     int columns = 0;
-    if (state_->open)
+    std::string lastScreen;
+    if (state_->open) {
         columns = getmaxx(stdscr);
-    std::string lastScreen(farewell);
-    if (state_->open && state_->frameWriter) {
-        state_->send(state_->frameWriter->release());
-        if (!farewell.empty())
-            lastScreen = state_->frameWriter->farewell(state_->screen, columns);
+        if (state_->frameWriter)
+            state_->send(state_->frameWriter->release());
+        // In the terminal's own strings, as the frames were: a terminal without colours gets none.
+        if (farewell == Farewell::LastScreen)
+            lastScreen = state_->frameWriter
+                             ? state_->frameWriter->farewell(state_->screen, columns)
+                             : FrameWriter(Capabilities::ofTerminfo()).farewell(state_->screen, columns);
     }
     state_->end();
     // A window too narrow for the screen would fold every row in two; leave it clean instead.

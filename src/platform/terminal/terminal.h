@@ -36,9 +36,10 @@ public:
     // and then ends the program as it would have.
     int stopSignal() const;
 
-    // Ends curses and then writes `farewell` to the terminal, so that it stays visible above the
-    // shell prompt (the last screen, as DOS leaves it).
-    void close(std::string_view farewell);
+    // Ends curses and then, for Farewell::LastScreen, writes the last screen to the terminal, so
+    // that it stays visible above the shell prompt (as DOS leaves it).
+    enum class Farewell { LastScreen, None };
+    void close(Farewell farewell);
 
     struct State;
 
