@@ -17,7 +17,11 @@ echo "MODES=$(stty -a | tr ' ' '\n' | grep -cxE 'icanon|echo|isig')"
 exit $status
 SCRIPT
 start_shell 25
-for signal in TERM HUP INT QUIT SEGV BUS ABRT FPE; do
+# The stop signals, then every other signal whose default action ends the process: the crash
+# signals and those a program is merely not expected to get (a stray kill, a timer, a closed
+# pipe, the real-time ones).
+for signal in TERM HUP INT QUIT SEGV BUS ABRT FPE ILL TRAP SYS XCPU XFSZ USR1 USR2 ALRM VTALRM PROF PIPE IO \
+    PWR STKFLT RTMIN RTMAX; do
     run "sh after.sh $selfview"
     if ! wait_for "$status_row"; then
         fail "SIG$signal: no status row on screen"
@@ -27,6 +31,29 @@ for signal in TERM HUP INT QUIT SEGV BUS ABRT FPE; do
     kill -s "$signal" "$pid"
     wait_for '^MODES=3$' || fail "SIG$signal: the terminal's modes were not restored (icanon, isig, echo)"
     check_restored "SIG$signal" $((128 + $(kill -l "$signal")))
+done
+
+# A stop, by the Ctrl-Z key, by a stop signal from outside or by one that cannot be caught, gives
+# the shell its terminal; fg brings the whole screen back, drawn again, and the keys work on.
+for stop in key TSTP STOP; do
+    run "$selfview"
+    wait_for "$status_row" || { fail "$stop: no status row on screen"; continue; }
+    pid=$(running_pid) || { fail "$stop: selfview is not running"; continue; }
+    case $stop in
+    key) tmux_ send-keys -t test C-z ;;
+    *) kill -s "$stop" "$pid" ;;
+    esac
+    wait_for 'Stopped' || fail "$stop: selfview did not stop"
+    if [[ $stop != STOP ]]; then
+        [[ $(tmux_ display -p -t test '#{alternate_on}') == 0 ]] || fail "$stop: the alternate screen is still on while stopped"
+    fi
+    tmux_ send-keys -t test "clear; fg; echo EXIT=\$?" Enter
+    wait_for "$title_row" || fail "$stop: the title row did not come back after fg"
+    wait_for "$status_row" || fail "$stop: the status row did not come back after fg"
+    tmux_ send-keys -t test Down
+    wait_for 'Row=0002' || fail "$stop: a key after fg did not move the view"
+    tmux_ send-keys -t test Escape
+    check_restored "$stop"
 done
 
 # A terminal that goes away while no signal reaches the viewer, as when its shell was killed

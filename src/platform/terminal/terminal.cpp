@@ -39,31 +39,99 @@ std::atomic<int> stopRequest{0};
 extern "C" void requestStop(int signal) { stopRequest.store(signal); }
 
 constexpr std::array<int, 4> kStopSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array<int, 4> kCrashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
 
-// What a crash signal's handler needs to give the shell its terminal back. A handler may call
-// only async-signal-safe functions (tcsetattr, write), so all of it is made ready at open: the
-// modes the shell had, and the terminfo strings that leave full-screen mode.
+// Every other signal whose default action ends the process, crashes and strays alike (a kill
+// meant for another program, a timer, a closed pipe), and the real-time ones.
+std::vector<int> deadlySignals()
+{
+    std::vector<int> signals{SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,
+                             SIGXFSZ, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGALRM, SIGPIPE, SIGIO};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
+
+// What a signal's handler needs to give the shell its terminal and to take it back. A handler
+// may call only async-signal-safe functions (tcsetattr, write), so all of it is made ready at
+// open: the modes the shell had and ours, and the terminfo strings that leave full-screen mode
+// and enter it again.
 struct CrashRestore {
     int descriptor = -1;
     struct termios shellModes {};
+    struct termios programModes {};
     std::array<char, 256> farewell{};
     std::size_t farewellBytes = 0;
+    std::array<char, 128> welcome{};
+    std::size_t welcomeBytes = 0;
 };
-// The second piece of global state: a crash handler has no other way to reach the terminal.
+// The second piece of global state: a signal handler has no other way to reach the terminal.
 CrashRestore crashRestore;
 std::atomic<bool> crashRestoreArmed{false};
+// Set once our own modes are known, at the end of open.
+std::atomic<bool> resumeArmed{false};
+// Set when the program goes on after a stop: whatever the terminal shows now is not ours.
+std::atomic<bool> redrawRequest{false};
+
+void sendFromHandler(const char* bytes, std::size_t count)
+{
+    [[maybe_unused]] const ssize_t written = write(crashRestore.descriptor, bytes, count);
+}
+
+void giveTerminalBack()
+{
+    if (!crashRestoreArmed.load())
+        return;
+    tcsetattr(crashRestore.descriptor, TCSANOW, &crashRestore.shellModes);
+    sendFromHandler(crashRestore.farewell.data(), crashRestore.farewellBytes);
+}
 
 extern "C" void restoreTerminalAndDie(int signal)
 {
-    if (crashRestoreArmed.load()) {
-        tcsetattr(crashRestore.descriptor, TCSANOW, &crashRestore.shellModes);
-        [[maybe_unused]] const ssize_t written =
-            write(crashRestore.descriptor, crashRestore.farewell.data(), crashRestore.farewellBytes);
-    }
+    giveTerminalBack();
     // The action is the default one again (SA_RESETHAND): the signal, delivered once this
     // handler returns, ends the program as it would have without us.
     raise(signal);
+}
+
+// A stop, asked by a signal or by the Ctrl-Z key: the shell gets its terminal as it left it
+// while we are stopped.
+extern "C" void stopForShell(int)
+{
+    const int savedErrno = errno;
+    if (resumeArmed.load())
+        tcgetattr(crashRestore.descriptor, &crashRestore.programModes);
+    giveTerminalBack();
+    struct sigaction stop {};
+    struct sigaction ours {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t stopOnly;
+    sigemptyset(&stopOnly);
+    sigaddset(&stopOnly, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
+    raise(SIGTSTP);
+    // Here we go on again, and the continue signal's handler has taken the terminal back.
+    sigaction(SIGTSTP, &ours, nullptr);
+    errno = savedErrno;
+}
+
+// Going on after a stop of any kind, SIGSTOP too, which nobody could prepare the terminal for.
+extern "C" void takeTerminalBack(int)
+{
+    const int savedErrno = errno;
+    if (resumeArmed.load() && crashRestoreArmed.load()) {
+        tcsetattr(crashRestore.descriptor, TCSANOW, &crashRestore.programModes);
+        sendFromHandler(crashRestore.welcome.data(), crashRestore.welcomeBytes);
+    }
+    redrawRequest.store(true);
+    errno = savedErrno;
 }
 
 // The lines one notch of the mouse wheel scrolls, as in most terminal programs.
@@ -125,7 +193,9 @@ struct Terminal::State : TerminalInputSource {
     bool haveShellModes = false;
     int crashRestoreRows = 0;  // the terminal's height when the crash farewell was made
     std::array<struct sigaction, kStopSignals.size()> previousStopHandlers{};
-    std::array<struct sigaction, kCrashSignals.size()> previousCrashHandlers{};
+    std::vector<std::pair<int, struct sigaction>> previousDeadlyHandlers;
+    struct sigaction previousStopForShell {};
+    struct sigaction previousContinue {};
     std::terminate_handler previousTerminate = nullptr;
 
     class TerminalKeyboard : public Keyboard {
@@ -163,11 +233,13 @@ struct Terminal::State : TerminalInputSource {
     void reportWheel();
     void takeWheel();
     void suspend();
+    void redrawAfterStop();
     bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
     std::optional<TerminalInput> waitForInput();
     std::optional<Key> readKey();
     void prepareCrashRestore();
+    void armResume();
     void installHandlers();
     void restoreHandlers();
     void end();
@@ -333,22 +405,12 @@ void Terminal::State::present()
     refresh();
 }
 
-void Terminal::State::suspend()
+// Raw mode turned Ctrl-Z into a key, so the stop is ours to make, the same one a stop signal makes.
+void Terminal::State::suspend() { raise(SIGTSTP); }
+
+// The terminal's contents are unknown after a stop: everything is drawn again, by curses too.
+void Terminal::State::redrawAfterStop()
 {
-    // Raw mode turned Ctrl-Z into a key, so the stop is ours to make: the terminal goes back to
-    // the shell's settings while we are stopped, and everything is drawn again on return.
-    if (frameWriter)
-        send(frameWriter->release());
-    def_prog_mode();
-    endwin();
-    struct sigaction defaultAction {};
-    struct sigaction previous {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigaction(SIGTSTP, &defaultAction, &previous);
-    raise(SIGTSTP);
-    sigaction(SIGTSTP, &previous, nullptr);
-    reset_prog_mode();
     clearok(curscr, TRUE);
     invalidate();
     present();
@@ -455,6 +517,8 @@ std::optional<Key> Terminal::State::readKey()
     for (;;) {
         if (stopRequest.load() != 0 || inputEnded)
             return std::nullopt;
+        if (redrawRequest.exchange(false))
+            redrawAfterStop();
         if (!wheelKeys.empty()) {
             const Key key = wheelKeys.front();
             wheelKeys.pop_front();
@@ -489,11 +553,24 @@ void Terminal::State::prepareCrashRestore()
             mouse = "\x1b[?1000%?%p1%{1}%=%th%el%;";
         farewell += tiparm(mouse.c_str(), 0);
     }
+    // Back from a stop: the alternate screen, the keypad's keys and the wheel as curses set them.
+    std::string welcome = terminfoString("smcup") + terminfoString("smkx");
+    if (wheelReported) {
+        std::string mouse = terminfoString("XM");
+        if (mouse.empty())
+            mouse = "\x1b[?1000%?%p1%{1}%=%th%el%;";
+        welcome += tiparm(mouse.c_str(), 1);
+    }
     crashRestoreRows = LINES;
     crashRestore.farewellBytes = std::min(farewell.size(), crashRestore.farewell.size());
     std::copy_n(farewell.begin(), crashRestore.farewellBytes, crashRestore.farewell.begin());
+    crashRestore.welcomeBytes = std::min(welcome.size(), crashRestore.welcome.size());
+    std::copy_n(welcome.begin(), crashRestore.welcomeBytes, crashRestore.welcome.begin());
     crashRestoreArmed.store(true);
 }
+
+// Our modes, once curses has set them, for the way back from a stop.
+void Terminal::State::armResume() { resumeArmed.store(tcgetattr(fileno(tty), &crashRestore.programModes) == 0); }
 
 void Terminal::State::installHandlers()
 {
@@ -506,12 +583,30 @@ void Terminal::State::installHandlers()
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         sigaction(kStopSignals[i], &action, &previousStopHandlers[i]);
     prepareCrashRestore();
-    struct sigaction crashAction {};
-    crashAction.sa_handler = restoreTerminalAndDie;
-    sigemptyset(&crashAction.sa_mask);
-    crashAction.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
-        sigaction(kCrashSignals[i], &crashAction, &previousCrashHandlers[i]);
+    struct sigaction deadlyAction {};
+    deadlyAction.sa_handler = restoreTerminalAndDie;
+    sigemptyset(&deadlyAction.sa_mask);
+    deadlyAction.sa_flags = SA_RESETHAND;
+    previousDeadlyHandlers.clear();
+    for (const int signal : deadlySignals()) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        // A signal our parent chose to ignore stays ignored, as it would have without us.
+        if (previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &deadlyAction, nullptr);
+        previousDeadlyHandlers.emplace_back(signal, previous);
+    }
+    // Stops and the return from them; curses has its own handler for the stop, which knows
+    // nothing of our frames, and this one replaces it.
+    struct sigaction stopAction {};
+    stopAction.sa_handler = stopForShell;
+    sigemptyset(&stopAction.sa_mask);
+    sigaction(SIGTSTP, &stopAction, &previousStopForShell);
+    struct sigaction continueAction {};
+    continueAction.sa_handler = takeTerminalBack;
+    sigemptyset(&continueAction.sa_mask);
+    sigaction(SIGCONT, &continueAction, &previousContinue);
     // A fatal error that ends in std::terminate must not leave the terminal raw either.
     previousTerminate = std::set_terminate([] {
         endwin();
@@ -522,10 +617,13 @@ void Terminal::State::installHandlers()
 void Terminal::State::restoreHandlers()
 {
     crashRestoreArmed.store(false);
+    resumeArmed.store(false);
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         sigaction(kStopSignals[i], &previousStopHandlers[i], nullptr);
-    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
-        sigaction(kCrashSignals[i], &previousCrashHandlers[i], nullptr);
+    for (const auto& [signal, previous] : previousDeadlyHandlers)
+        sigaction(signal, &previous, nullptr);
+    sigaction(SIGTSTP, &previousStopForShell, nullptr);
+    sigaction(SIGCONT, &previousContinue, nullptr);
     std::set_terminate(previousTerminate);
 }
 
@@ -618,6 +716,7 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, Scree
     } else {
         state->chooseColours();
     }
+    state->armResume();
     return std::unique_ptr<Terminal>(new Terminal(std::move(state)));
 }
 

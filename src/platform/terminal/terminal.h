@@ -31,9 +31,11 @@ public:
     // signal asked the program to stop, or when the terminal has gone away (closed or hung up).
     Keyboard& keyboard();
 
-    // The stop signal that arrived (SIGTERM, SIGHUP, SIGINT or SIGQUIT), or 0. A crash signal
-    // (SIGSEGV, SIGBUS, SIGABRT, SIGFPE) gives the shell its terminal modes and main screen back
-    // and then ends the program as it would have.
+    // The stop signal that arrived (SIGTERM, SIGHUP, SIGINT or SIGQUIT), or 0. Any other signal
+    // whose default ends the program (a crash, SIGUSR1, SIGALRM, SIGPIPE, ...) gives the shell
+    // its terminal modes and main screen back and then ends the program as it would have. A
+    // stop (SIGTSTP) gives the terminal back until the program goes on, and then the whole
+    // screen is drawn again.
     int stopSignal() const;
 
     // Ends curses and then, for Farewell::LastScreen, writes the last screen to the terminal, so
