@@ -79,7 +79,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         {path("doc.exe"), "extra"},
         {"--no-such-option"},
         {"make", path("doc.txt")},
-        {"make", path("doc.txt"), "-o", path("x.exe"), "--encoding", "latin1"},
+        {"make", path("doc.txt"), "-o", path("x.exe"), "--encoding", "latin-99"},
         {"make", path("doc.txt"), "-o", path("x.exe"), "--tabs", "many"},
         {"make", path("doc.txt"), "-o", path("x.exe"), "--input", "html"},
         {"make", path("doc.txt"), "-o", path("x.exe"), "--columns", "100"},

@@ -160,20 +160,20 @@ TEST(Convert, TextThatIsNotUtf8NamesTheByteAndTheLikelyEncoding)
     };
     const Case cases[] = {
         {"box drawing", "ok\n\xDA\xC4\xC4\xC4\xBF\n",
-         "t.txt:2:1: byte DAh is not UTF-8; it looks like code page 437: make it with --encoding cp437"},
+         "t.txt:2:1: byte DAh is not UTF-8; it looks like code page 437 (a guess): make it with --encoding cp437"},
         {"code page 437 letters",
          "Gr\x81\x9B"
          "e\n",
-         "t.txt:1:3: byte 81h is not UTF-8; it looks like code page 437: make it with --encoding cp437"},
+         "t.txt:1:3: byte 81h is not UTF-8; it looks like code page 437 (a guess): make it with --encoding cp437"},
         {"Latin-1", "caf\xE9 cr\xE8me\n",
-         "t.txt:1:4: byte E9h is not UTF-8; it looks like Latin-1, which --encoding cp437 would read as other "
-         "letters: convert it first (iconv -f latin1 -t utf-8 t.txt)"},
+         "t.txt:1:4: byte E9h is not UTF-8; it looks like ISO-8859-1 (a guess): make it with --encoding ISO-8859-1 "
+         "(iconv -f ISO-8859-1 -t utf-8 t.txt | less shows it so read)"},
         {"Windows quotes", "a \x93quoted\x94 word, don\x92t\n",
-         "t.txt:1:3: byte 93h is not UTF-8; it looks like Windows-1252: convert it first (iconv -f cp1252 -t utf-8 "
-         "t.txt)"},
+         "t.txt:1:3: byte 93h is not UTF-8; it looks like WINDOWS-1252 (a guess): make it with --encoding "
+         "WINDOWS-1252 (iconv -f WINDOWS-1252 -t utf-8 t.txt | less shows it so read)"},
         {"a stray byte after good UTF-8", "caf\xC3\xA9 \xFF\n",
-         "t.txt:1:6: byte FFh is not UTF-8; it looks like Latin-1, which --encoding cp437 would read as other "
-         "letters: convert it first (iconv -f latin1 -t utf-8 t.txt)"},
+         "t.txt:1:6: byte FFh is not UTF-8; it mixes UTF-8 (1 character) with bytes of another encoding, most likely "
+         "Latin-1: no one --encoding reads both, so mend the lines that are not UTF-8 (this is the first)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,7 +20,7 @@ _selfview()
         return
         ;;
     --encoding)
-        COMPREPLY=($(compgen -W "utf8 cp437" -- "$cur"))
+        COMPREPLY=($(compgen -W "utf8 cp437 latin1 cp1252 koi8-r cp866 shift_jis" -- "$cur"))
         return
         ;;
     --input)

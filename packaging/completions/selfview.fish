@@ -17,7 +17,7 @@ complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
 complete -c selfview -n "__fish_seen_subcommand_from make text shot tour html" -s o -l output -r -F -d 'the file to write'
 
 complete -c selfview -n "__fish_seen_subcommand_from make" -l title -x -d 'the phrase on the title row'
-complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437' -d 'how the text is written'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l encoding -x -a 'utf8 cp437 latin1 cp1252 koi8-r cp866 shift_jis' -d 'how the text is written'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l tabs -x -d 'tab stops every N columns, 0 keeps tabs'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l input -x -a 'markup plain ansi' -d 'what the text is'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l substitute -d 'characters outside code page 437 by their nearest forms'

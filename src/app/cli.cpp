@@ -123,9 +123,11 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "the phrase on the title row, at most " + std::to_string(fixed::kTitlePhraseMaxBytes) +
                          " characters (default \"" + std::string(fixed::kDefaultTitlePhrase) + "\")")
         ->type_name("PHRASE");
-    make->add_option("--encoding", commandLine.encoding, "how TEXT is written: utf8 (the default) or cp437")
-        ->type_name("NAME")
-        ->check(CLI::IsMember({"utf8", "cp437"}));
+    make->add_option("--encoding", commandLine.encoding,
+                     "how TEXT is written: utf8 (the default, unless a byte order mark says UTF-16 or "
+                     "UTF-32), cp437 (the PC's own bytes), or any other encoding iconv knows (latin1, cp1252, "
+                     "koi8-r, shift_jis, ...)")
+        ->type_name("NAME");
     make->add_option("--tabs", commandLine.tabStop,
                      "tab stops every N columns, 1 to " + std::to_string(kMaxTabStop) +
                          " (default 8); 0 keeps tabs as bytes")

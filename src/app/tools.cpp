@@ -79,6 +79,27 @@ Result<std::vector<MadeImage>> oneImage(Result<MadeImage> made)
     return std::vector<MadeImage>{std::move(*made)};
 }
 
+// --encoding: UTF-8 and code page 437 by their own names, any other that iconv knows.
+Result<void> setEncoding(convert::ConvertOptions& conversion, const std::string& name)
+{
+    std::string folded;
+    for (const char letter : name)
+        folded.push_back(letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter);
+    conversion.encodingGiven = !name.empty();
+    if (name.empty() || folded == "utf8" || folded == "utf-8")
+        return {};
+    if (folded == "cp437" || folded == "ibm437" || folded == "437") {
+        conversion.encoding = SourceEncoding::Cp437;
+        return {};
+    }
+    if (!convert::iconvKnows(name))
+        return Error{name + ": iconv knows no such encoding; iconv -l lists those it does (utf8, cp437, latin1, "
+                            "cp1252, koi8-r, cp866, shift_jis, ...)",
+                     ErrorKind::BadEncoding};
+    conversion.iconvEncoding = name;
+    return {};
+}
+
 // The kind the writer named, or the one the text itself shows, with the reason to tell.
 convert::InputKindChoice inputKindOf(const CommandLine& commandLine, std::span<const std::uint8_t> text)
 {
@@ -113,7 +134,8 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     conversion.formFeed = commandLine.formFeed == "rule" ? convert::FormFeed::Rule : convert::FormFeed::BlankLine;
     conversion.wrapColumns = commandLine.wrap;
     conversion.tabStop = commandLine.tabStop;
-    conversion.encoding = commandLine.encoding == "cp437" ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
+    if (const auto encoding = setEncoding(conversion, commandLine.encoding); !encoding)
+        return reportFailure(encoding.error(), err);
     conversion.outside =
         commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
     conversion.columns = commandLine.columns;
@@ -386,6 +408,7 @@ std::string messageFor(const Error& error)
     case ErrorKind::TextTooLarge: return error.message + "; --split makes them";
     case ErrorKind::BadTitle: return "--title: " + error.message;
     case ErrorKind::BadTabStop: return "--tabs " + error.message;
+    case ErrorKind::BadEncoding: return "--encoding " + error.message;
     }
     return error.message;
 }
@@ -393,7 +416,8 @@ std::string messageFor(const Error& error)
 int reportFailure(const Error& error, std::ostream& err)
 {
     err << kProgram << ": " << messageFor(error) << '\n';
-    const bool badOption = error.kind == ErrorKind::BadTitle || error.kind == ErrorKind::BadTabStop;
+    const bool badOption = error.kind == ErrorKind::BadTitle || error.kind == ErrorKind::BadTabStop ||
+                           error.kind == ErrorKind::BadEncoding;
     return badOption ? kExitUsage : kExitFailure;
 }
 

@@ -27,7 +27,7 @@ struct CommandLine {
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
     bool titleGiven = false;                        // else a SAUCE record's title may stand in
-    std::string encoding = "utf8";
+    std::string encoding;  // Make: as iconv names it; empty for UTF-8 unless the text says otherwise
     int tabStop = 8;
     std::string input;                // Make: markup|plain|ansi; empty to choose from the text
     std::string formFeed = "blank";   // Make, plain: blank|rule

@@ -1,5 +1,8 @@
 #include "convert/convert.h"
 
+#include <algorithm>
+#include <array>
+
 #include "convert/ansi_screen.h"
 #include "convert/sauce.h"
 #include "image/cp437.h"
@@ -28,6 +31,27 @@ std::string terminalTextOfCp437(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
+std::span<const std::uint8_t> spanOf(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool isUtf8(std::span<const std::uint8_t> text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = cp437::decodeUtf8(text, at);
+        if (!decoded)
+            return false;
+        at += decoded->length;
+    }
+    return true;
+}
+
+bool holdsControlSequence(std::span<const std::uint8_t> text)
+{
+    return std::ranges::search(text, std::array<std::uint8_t, 2>{kEscape, '['}).begin() != text.end();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> plainAsMarkup(std::span<const std::uint8_t> text)
@@ -45,12 +69,14 @@ std::vector<std::uint8_t> plainAsMarkup(std::span<const std::uint8_t> text)
 Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const ConvertOptions& options)
 {
     ConvertedText converted;
-    converted.encoding = options.encoding;
+    SourceEncoding encoding = options.encoding;
     std::span<const std::uint8_t> text = source;
     int columns = options.columns > 0 ? options.columns : kDefaultAnsiColumns;
+    bool sauce = false;
     if (options.kind == InputKind::Ansi) {
         const auto split = splitSauce(source);
         text = split.text;
+        sauce = split.record.has_value();
         if (split.record) {
             if (!split.record->title.empty())
                 converted.title = split.record->title;
@@ -59,12 +85,34 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
         }
     }
 
+    // The text in UTF-8 where another encoding is named or marked; code page 437 stays bytes.
+    std::string decoded;
+    const auto mark = byteOrderMarkOf(text);
+    const bool markedOther = !options.encodingGiven && mark && std::string_view(mark->encoding) != "UTF-8";
+    if (!options.iconvEncoding.empty() || markedOther) {
+        auto utf8 = markedOther ? utf8From(text.subspan(mark->length), mark->encoding, options.sourceName)
+                                : utf8From(text, options.iconvEncoding, options.sourceName);
+        if (!utf8)
+            return utf8.error();
+        decoded = std::move(*utf8);
+        text = spanOf(decoded);
+        encoding = SourceEncoding::Utf8;
+    } else if (!options.encodingGiven && options.kind == InputKind::Ansi && (sauce || holdsControlSequence(text)) &&
+               !isUtf8(text)) {
+        // ANSI art was drawn on the PC, in its code page.
+        encoding = SourceEncoding::Cp437;
+        converted.warnings.push_back(options.sourceName + ": read as code page 437: it is not UTF-8, and " +
+                                     (sauce ? "carries a SAUCE record" : "holds terminal sequences") +
+                                     "; --encoding names another");
+    }
+    converted.encoding = encoding;
+
     // Line ends as the file means them, and in plain text the controls resolved; an ANSI text's
     // CRs and controls are the terminal's.
     std::string read;
     if (options.kind != InputKind::Ansi) {
         auto reading = readText(text, {.controls = options.kind == InputKind::Plain,
-                                       .utf8 = options.encoding == SourceEncoding::Utf8,
+                                       .utf8 = encoding == SourceEncoding::Utf8,
                                        .formFeed = options.formFeed,
                                        .sourceName = options.sourceName});
         read = std::move(reading.text);
@@ -73,7 +121,7 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
     }
 
     std::string fitted;
-    if (options.encoding == SourceEncoding::Utf8) {
+    if (encoding == SourceEncoding::Utf8) {
         auto fit = fitToCodePage(text, options.outside, options.sourceName);
         if (!fit)
             return fit.error();
@@ -96,9 +144,8 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
     case InputKind::Markup: converted.markup.assign(text.begin(), text.end()); break;
     case InputKind::Plain: converted.markup = plainAsMarkup(text); break;
     case InputKind::Ansi: {
-        const std::string terminalText =
-            withOverstrikeAsSgr(options.encoding == SourceEncoding::Cp437 ? terminalTextOfCp437(text)
-                                                                          : std::string(text.begin(), text.end()));
+        const std::string terminalText = withOverstrikeAsSgr(
+            encoding == SourceEncoding::Cp437 ? terminalTextOfCp437(text) : std::string(text.begin(), text.end()));
         auto rendered = renderAnsi(terminalText, columns);
         converted.markup = bytesOf(rendered.markup);
         converted.encoding = SourceEncoding::Utf8;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/encoding.h"
 #include "convert/input_kind.h"
 #include "convert/plain_text.h"
 #include "convert/unicode_text.h"
@@ -21,6 +22,8 @@ namespace selfview::convert {
 struct ConvertOptions {
     InputKind kind = InputKind::Markup;
     SourceEncoding encoding = SourceEncoding::Utf8;
+    std::string iconvEncoding;   // else the text is first converted from this encoding to UTF-8
+    bool encodingGiven = false;  // else a byte order mark, or an ANSI text's bytes, may say otherwise
     OutsideCharacters outside = OutsideCharacters::Refuse;
     int columns = 0;                          // ANSI: the canvas width; 0 for the SAUCE record's, else 80
     FormFeed formFeed = FormFeed::BlankLine;  // plain

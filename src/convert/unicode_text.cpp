@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "convert/encoding.h"
 #include "image/cp437.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
@@ -219,19 +220,48 @@ private:
     std::uint32_t column_ = 1;
 };
 
+// What uchardet names Latin-1 and its neighbours, which it also names for code page 437 art.
+bool westernEuropean(std::string_view guess)
+{
+    return guess == "ISO-8859-1" || guess == "ISO-8859-15" || guess == "WINDOWS-1252";
+}
+
+// UTF-8 with a few bytes of another encoding among it: more UTF-8 sequences than stray bytes,
+// which the high bytes of a text in one 8-bit encoding hardly ever make by chance.
+std::size_t mixedUtf8Sequences(std::span<const std::uint8_t> source)
+{
+    std::size_t sequences = 0;
+    std::size_t strays = 0;
+    for (std::size_t at = 0; at < source.size();) {
+        const auto decoded = cp437::decodeUtf8(source, at);
+        sequences += decoded && decoded->length > 1 ? 1 : 0;
+        strays += decoded ? 0 : 1;
+        at += decoded ? decoded->length : 1;
+    }
+    return sequences >= strays ? sequences : 0;
+}
+
+// What the text is most likely written in, said as the guess it is, with the option that reads it.
 std::string encodingHint(std::span<const std::uint8_t> source, const std::string& sourceName)
 {
-    switch (likelyEncoding(source)) {
-    case LikelyEncoding::Cp437: return "it looks like code page 437: make it with --encoding cp437";
-    case LikelyEncoding::Latin1:
-        return "it looks like Latin-1, which --encoding cp437 would read as other letters: convert it first "
-               "(iconv -f latin1 -t utf-8 " +
-               sourceName + ")";
-    case LikelyEncoding::Windows1252:
-        return "it looks like Windows-1252: convert it first (iconv -f cp1252 -t utf-8 " + sourceName + ")";
-    case LikelyEncoding::Unknown: break;
+    const LikelyEncoding likely = likelyEncoding(source);
+    if (const std::size_t utf8 = mixedUtf8Sequences(source); utf8 > 0) {
+        const std::string other = likely == LikelyEncoding::Windows1252 ? "Windows-1252"
+                                  : likely == LikelyEncoding::Cp437     ? "code page 437"
+                                                                        : "Latin-1";
+        return "it mixes UTF-8 (" + grouped(utf8) + (utf8 == 1 ? " character" : " characters") +
+               ") with bytes of another encoding, most likely " + other +
+               ": no one --encoding reads both, so mend the lines that are not UTF-8 (this is the first)";
     }
-    return "save the text as UTF-8";
+    std::string guess = guessedEncoding(source);
+    if (guess == "ASCII" || guess == "UTF-8")
+        guess.clear();  // it judged by the ASCII parts
+    if (likely == LikelyEncoding::Cp437 && (guess.empty() || westernEuropean(guess)))
+        return "it looks like code page 437 (a guess): make it with --encoding cp437";
+    if (!guess.empty())
+        return "it looks like " + guess + " (a guess): make it with --encoding " + guess + " (iconv -f " + guess +
+               " -t utf-8 " + sourceName + " | less shows it so read)";
+    return "save the text as UTF-8, or name its encoding with --encoding (iconv -l lists them)";
 }
 
 // The first byte that is not UTF-8, as a message with its place; nothing for a UTF-8 text.
@@ -362,14 +392,16 @@ LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes)
         // 80h to 9Fh are no Latin-1 characters at all; Windows-1252 puts quotes and dashes there,
         // code page 437 letters, and a letter sits between letters (but "don't" takes a 92h).
         const bool windowsQuoteOrDash =
-            byte == 0x92 || ((byte == 0x80 || byte == 0x85 || (byte >= 0x91 && byte <= 0x97)) && !betweenLetters);
+            byte == 0x92 ||
+            ((byte == 0x80 || byte == 0x82 || byte == 0x84 || byte == 0x85 || (byte >= 0x91 && byte <= 0x97)) &&
+             !betweenLetters);
         if (byte <= 0x9F && windowsQuoteOrDash)
             ++windowsPunctuation;
         else if (byte <= 0x9F || (byte <= 0xA5 && betweenLetters))
             ++cp437Letters;  // A0h to A5h between letters: the code page's a, i, o, u with acute, n with tilde
         ++k;
     }
-    if (boxRunBytes > 0 || cp437Letters > 0)
+    if (boxRunBytes > 0 || cp437Letters > windowsPunctuation)
         return LikelyEncoding::Cp437;
     if (windowsPunctuation > 0)
         return LikelyEncoding::Windows1252;

@@ -19,6 +19,7 @@ enum class ErrorKind {
     TextTooLarge,   // the text needs several images; the message says how many
     BadTitle,       // the title phrase cannot be stored; the message says why
     BadTabStop,     // the tab stop is out of range; the message gives the range
+    BadEncoding,    // no encoding of that name; the message says where to find the names
 };
 
 struct Error {
