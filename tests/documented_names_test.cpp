@@ -1,8 +1,10 @@
 // The names a user types, held to one list wherever they are told: the commands and options of
-// --help against selfview(1) and the shell completions, the key-script parser's key names against
-// selfview(1). A name added in one place and not in the others fails here.
+// --help against selfview(1), the shell completions and the manual (MANUAL.EXE's source), the
+// key-script parser's key names against selfview(1), the viewer's keys against the manual's
+// lists of them. A name added in one place and not in the others fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/help_screen.h"
+#include "app/host_keys.h"
+#include "fixtures.h"
+#include "image/fixed_data.h"
 #include "platform/key_script.h"
 #include "platform/scan_codes.h"
 
@@ -137,31 +143,41 @@ std::vector<std::string> helpSection(const std::string& help, const std::string&
     return section;
 }
 
+std::vector<std::string> commandsInHelp()
+{
+    std::vector<std::string> commands;
+    for (const auto& line : helpSection(helpOf({"--help"}), "Subcommands:")) {
+        if (line.starts_with("  ") && !nameAt(line, 2).empty())
+            commands.push_back(nameAt(line, 2));
+    }
+    return commands;
+}
+
+// The options of one --help, each with its spellings: {"-o", "--output"}.
+std::vector<Names> optionSpellings(const std::string& help)
+{
+    std::vector<Names> options;
+    for (const auto& line : helpSection(help, "Options:")) {
+        // "  -o,--output FILE   ...": the names before the first blank.
+        if (line.starts_with("  -"))
+            options.push_back(optionsIn(line.substr(2, line.find_first_of(" :", 2) - 2)));
+    }
+    return options;
+}
+
 // What --help lists: for "" the program's own options, for each command its options.
 std::map<std::string, Names> optionsInHelp()
 {
     std::map<std::string, Names> options;
-    const std::string top = helpOf({"--help"});
-    std::vector<std::string> commands;
-    for (const auto& line : helpSection(top, "Subcommands:")) {
-        if (line.starts_with("  ") && !nameAt(line, 2).empty())
-            commands.push_back(nameAt(line, 2));
-    }
-    auto optionLines = [](const std::string& help) {
-        Names names;
-        for (const auto& line : helpSection(help, "Options:")) {
-            // "  -o,--output FILE   ...": the names before the first blank.
-            if (line.starts_with("  -")) {
-                const std::string spelled = line.substr(2, line.find_first_of(" :", 2) - 2);
-                for (const auto& name : optionsIn(spelled))
-                    names.insert(name);
-            }
-        }
-        return names;
+    auto names = [](const std::string& help) {
+        Names all;
+        for (const auto& spellings : optionSpellings(help))
+            all.insert(spellings.begin(), spellings.end());
+        return all;
     };
-    options[""] = optionLines(top);
-    for (const auto& command : commands) {
-        options[command] = optionLines(helpOf({command.c_str(), "--help"}));
+    options[""] = names(helpOf({"--help"}));
+    for (const auto& command : commandsInHelp()) {
+        options[command] = names(helpOf({command.c_str(), "--help"}));
         options[command].erase("-h");
         options[command].erase("--help");
     }
@@ -312,6 +328,208 @@ TEST(DocumentedNames, TheManPageListsEveryKeyNameTheParserTakes)
         EXPECT_TRUE(platform::parseKeyScript(chord).ok()) << chord;
     for (const char* refused : {"Ctrl+Tab", "Ctrl+1", "Pgdn"})
         EXPECT_FALSE(platform::parseKeyScript(refused).ok()) << refused;
+}
+
+// The manual's source: its sections by bookmark digit ("1" for F1), each up to the next.
+std::map<char, std::vector<std::string>> manualSections()
+{
+    std::map<char, std::vector<std::string>> sections;
+    char section = 0;
+    for (const auto& line : linesOf(fileText(SELFVIEW_MANUAL_TXT))) {
+        if (line.starts_with("~#") && line.size() > 2)
+            section = line[2];
+        sections[section].push_back(line);
+    }
+    return sections;
+}
+
+// The keys of one line of a key list, in the manual's key colour (~1B...~17): keys with only
+// blanks between them are one group ("j  Enter"), ".." joins a range ("Alt+1..Alt+0"); each
+// group with the text that follows it.
+struct KeyGroup {
+    std::string keys;
+    std::string text;
+};
+std::vector<KeyGroup> keyGroupsOf(std::string_view line)
+{
+    constexpr std::string_view kOpen = "~1B";
+    constexpr std::string_view kClose = "~17";
+    std::vector<KeyGroup> groups;
+    std::size_t at = line.find(kOpen);
+    while (at != std::string_view::npos) {
+        const std::size_t end = line.find(kClose, at);
+        if (end == std::string_view::npos)
+            break;
+        const std::string key(line.substr(at + kOpen.size(), end - at - kOpen.size()));
+        const std::size_t next = line.find(kOpen, end);
+        const std::string between(line.substr(
+            end + kClose.size(), next == std::string_view::npos ? std::string_view::npos : next - end - kClose.size()));
+        if (!groups.empty() && groups.back().text.find_first_not_of(' ') == std::string::npos)
+            groups.back().keys += " " + key;
+        else if (!groups.empty() && groups.back().text == "..")
+            groups.back().keys += ".." + key;
+        else
+            groups.push_back({key, {}});
+        groups.back().text = between;
+        at = next;
+    }
+    return groups;
+}
+
+// The lines of `section` that list keys: indented by four, a key first.
+std::vector<std::string> keyListLines(const std::vector<std::string>& section, std::string_view after)
+{
+    std::vector<std::string> lines;
+    bool inside = after.empty();
+    for (const auto& line : section) {
+        if (!inside) {
+            inside = line.find(after) != std::string::npos;
+            continue;
+        }
+        if (line.starts_with("    ~1B"))
+            lines.push_back(line);
+        else if (!lines.empty() && line.find_first_not_of(' ') == std::string::npos)
+            break;
+    }
+    return lines;
+}
+
+TEST(DocumentedNames, TheManualsKeyListsAreTheViewersKeys)
+{
+    const auto sections = manualSections();
+    ASSERT_TRUE(sections.contains('1'));
+    // The PC's keys: those of the KeyTable every image gets, and F1..F10.
+    Names spelled;
+    for (const auto& line : keyListLines(sections.at('1'), "three parts")) {
+        for (const auto& group : keyGroupsOf(line)) {
+            for (std::size_t start = 0; start < group.keys.size();) {
+                const std::size_t end = std::min(group.keys.find(' ', start), group.keys.size());
+                spelled.insert(group.keys.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    }
+    const std::map<std::string, std::string> arrows{{"↓", "Down"}, {"↑", "Up"}, {"→", "Right"}, {"←", "Left"}};
+    Names keys;
+    for (const auto& key : spelled)
+        keys.insert(arrows.contains(key) ? arrows.at(key) : key);
+    Names viewer{"F1", "F10"};
+    for (const std::uint8_t scanCode : fixed::kKeyTable)
+        viewer.insert(platform::scan::nameOfScanCode(scanCode));
+    EXPECT_EQ(listed(keys), listed(viewer)) << "the manual's F1, then the KeyTable";
+
+    // The host's own keys: the manual's groups against the table's, and where a group presses a PC
+    // key in its place, the manual says which, as the help screen does.
+    std::map<std::string, std::string> manual;
+    for (const auto& line : keyListLines(sections.at('1'), "keys of a pager")) {
+        for (const auto& group : keyGroupsOf(line)) {
+            std::string keysNamed = group.keys;
+            for (std::size_t at; (at = keysNamed.find("  ")) != std::string::npos;)
+                keysNamed.erase(at, 1);
+            manual[keysNamed] += group.text;
+        }
+    }
+    const auto help = app::helpColumns(*testing::documentFromLines({"x"}), platform::KeyHabits::Terminal).host;
+    Names table;
+    for (const auto& group : app::hostKeyGroups())
+        table.insert(std::string(group.names));
+    Names inManual;
+    for (const auto& [keysNamed, text] : manual)
+        inManual.insert(keysNamed);
+    EXPECT_EQ(listed(inManual), listed(table)) << "the manual's F1, then the table of the host's keys";
+    for (const auto& group : app::hostKeyGroups()) {
+        const std::string names(group.names);
+        const auto line = std::find_if(help.begin(), help.end(),
+                                       [&](const std::string& shown) { return shown.starts_with(names + " "); });
+        ASSERT_NE(line, help.end()) << names << ": not on the help screen";
+        const std::string does = line->substr(line->find_first_not_of(' ', names.size()));
+        if (does.starts_with("as ") && manual.contains(names)) {
+            EXPECT_NE(manual.at(names).find(does), std::string::npos) << names << ": the manual lacks " << does;
+        }
+    }
+}
+
+TEST(DocumentedNames, TheManualNamesEveryCommandAndOptionAndNoOther)
+{
+    // Without the colour marks, which would hide an option written right after one.
+    std::string manual = fileText(SELFVIEW_MANUAL_TXT);
+    for (std::size_t at = 0; (at = manual.find('~', at)) != std::string::npos;) {
+        if (at + 2 < manual.size() && std::isxdigit(static_cast<unsigned char>(manual[at + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(manual[at + 2])) != 0)
+            manual.erase(at, 3);
+        else
+            at += 2;
+    }
+    const Names named = optionsIn(manual);
+    Names manualOptions;
+    for (const auto& name : named) {
+        if (name.starts_with("--"))
+            manualOptions.insert(name);
+    }
+    // Other programs' options, given in the manual's examples (ls --color, cmake --install --prefix).
+    for (const char* other : {"--color", "--install", "--prefix"})
+        manualOptions.erase(other);
+    Names programOptions;
+    std::vector<std::string> helps{helpOf({"--help"})};
+    for (const auto& command : commandsInHelp()) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(manual.find("selfview " + command + " "), std::string::npos) << "the manual's F7 lacks it";
+        helps.push_back(helpOf({command.c_str(), "--help"}));
+    }
+    for (const auto& help : helps) {
+        for (const auto& spellings : optionSpellings(help)) {
+            const bool documented = std::any_of(spellings.begin(), spellings.end(),
+                                                [&](const std::string& name) { return named.contains(name); });
+            EXPECT_TRUE(documented) << listed(spellings) << ": the manual does not name it";
+            programOptions.insert(spellings.begin(), spellings.end());
+        }
+    }
+    for (const auto& name : manualOptions)
+        EXPECT_TRUE(programOptions.contains(name)) << "the manual names " << name << ", which --help lacks";
+}
+
+// The keys named in the tags (the line after .TP) of selfview(1)'s KEYS part `part`: ".BR j ", "
+// Enter" gives j and Enter; a range "Alt+1 .. Alt+9" its two ends.
+Names keysInManPart(const std::vector<std::string>& page, const std::string& part)
+{
+    Names keys;
+    const auto section = manSection(page, "KEYS");
+    bool inside = false;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (section[i].starts_with(".SS "))
+            inside = section[i] == ".SS " + part;
+        if (!inside || !section[i].starts_with(".TP") || i + 1 >= section.size())
+            continue;
+        std::string tag = unescaped(section[i + 1]);
+        tag = tag.substr(tag.find(' ') + 1);  // after .B or .BR
+        for (const char* separator : {"\"", ", ", " .. "}) {
+            for (std::size_t at; (at = tag.find(separator)) != std::string::npos;)
+                tag.replace(at, std::string_view(separator).size(), " ");
+        }
+        std::istringstream words(tag);
+        for (std::string word; words >> word;)
+            keys.insert(word);
+    }
+    return keys;
+}
+
+TEST(DocumentedNames, TheManPageListsTheHostsKeys)
+{
+    const auto page = linesOf(fileText(SELFVIEW_MAN_PAGE_1));
+    const Names everywhere = keysInManPart(page, "Keys of the terminal and the web page");
+    const Names terminal = keysInManPart(page, "Keys of the terminal only");
+    for (const auto& group : app::hostKeyGroups()) {
+        SCOPED_TRACE(std::string(group.names));
+        std::istringstream words{std::string(group.names)};
+        for (std::string key; words >> key;) {
+            if (key == "Alt+1..Alt+0") {
+                EXPECT_TRUE(everywhere.contains("Alt+1") && everywhere.contains("Alt+0"));
+                continue;
+            }
+            EXPECT_TRUE((group.terminalOnly ? terminal : everywhere).contains(key))
+                << key << " is not where selfview(1) says which keys the host has";
+        }
+    }
 }
 
 }  // namespace

@@ -244,11 +244,11 @@ TEST(HelpScreen, NamesTheImagesKeysFromItsKeyTableAndTheHostsBeside)
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
     for (const char* line : {"/            as F", "Space        as PgDn", "j Enter      as Down", "G >          as End",
-                             "Alt+1..Alt+0 as F1..F10", "h ?          this help", "q Q Ctrl+C   leave"})
+                             "Alt+1..Alt+0 as F1..F10", "h ?          this help", "q Q Ctrl-C   leave"})
         EXPECT_TRUE(has(terminal.host, line)) << line;
     const auto page = helpColumns(*vm.segment, platform::KeyHabits::Page);
     EXPECT_TRUE(has(page.host, "Alt+1..Alt+0 as F1..F10"));
-    EXPECT_FALSE(has(page.host, "q Q Ctrl+C   leave"));
+    EXPECT_FALSE(has(page.host, "q Q Ctrl-C   leave"));
     EXPECT_EQ(page.host.size(), terminal.host.size() - 2);
 }
 

@@ -180,8 +180,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     auto* shot = app.add_subcommand("shot", "the screen after a key script");
     addImageArgument(*shot, commandLine);
     shot->add_option("--keys", commandLine.keys,
-                     "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2 Alt+1\"; "
-                     "when they run out, the screen is taken")
+                     "key names separated by blanks, e.g. \"PgDn Down*3 F \\\"text\\\" Enter F2\"; the PC's "
+                     "keys as DOS takes them (Alt+1 is DOS's Alt+1, which the viewer ignores; F1 jumps to "
+                     "bookmark 1); when they run out, the screen is taken")
         ->type_name("KEYS")
         ->required();
     shot->add_option("--format", commandLine.format,
@@ -227,7 +228,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                     about.documentsFolder + "\n";
     // Paragraphs are folded to the terminal's width with the rest of the help.
     app.footer("Keys while viewing: arrows, PgUp, PgDn, Home, End; F find, C continue, F1..F10 (or "
-               "Alt+1..Alt+0) bookmarks, T write or print, Esc or q quit. When standard output is not a "
+               "Alt+1..Alt+0) bookmarks, T write or print, Esc or q quit; h shows them all, with a pager's "
+               "(Space, b, j, k, /, n, g, G). When standard output is not a "
                "terminal, the document's text is written instead.\n\n"
                "Examples:\n"
                "  selfview make notes.txt -o NOTES.EXE --title \"MY NOTES\"\n"

@@ -63,11 +63,11 @@ std::vector<HostKeyGroup> makeHostKeyGroups()
         standingFor("G >", scan::kEnd, {typed('G'), typed('>')}),
         altDigits(),
         doing("h ?", "this help", HostAction::Help, {typed('h'), typed('?')}),
-        doing("Ctrl+L", "draw the screen again", HostAction::Redraw, {named("l", scan::Modifier::Ctrl)}),
-        doing("Ctrl+Z", "suspend (fg resumes)", HostAction::Suspend, {named("z", scan::Modifier::Ctrl)}, true),
+        doing("Ctrl-L", "draw the screen again", HostAction::Redraw, {named("l", scan::Modifier::Ctrl)}),
+        doing("Ctrl-Z", "suspend (fg resumes)", HostAction::Suspend, {named("z", scan::Modifier::Ctrl)}, true),
         // An image without Esc in its KeyTable could not be left otherwise; Ctrl-C leaves as
         // Ctrl-Break, which a terminal lacks, does on DOS.
-        doing("q Q Ctrl+C", "leave", HostAction::Leave, {typed('q'), typed('Q'), named("c", scan::Modifier::Ctrl)},
+        doing("q Q Ctrl-C", "leave", HostAction::Leave, {typed('q'), typed('Q'), named("c", scan::Modifier::Ctrl)},
               true),
     };
 }
