@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,52 @@ TEST(MakeImage, SourceTextMakesTheSameTextZoneAgain)
     auto fromStored = make(stored, {.encoding = SourceEncoding::Cp437, .tabStop = 0});
     ASSERT_TRUE(fromStored.ok());
     EXPECT_EQ(fromStored->fileBytes, first->fileBytes);
+}
+
+}  // namespace
+}  // namespace selfview
+
+namespace selfview {
+namespace {
+
+bool headerHoldsCtrlZByte(std::uint64_t fileBytes)
+{
+    const auto header = mzHeaderFor(static_cast<std::uint32_t>(fileBytes));
+    return std::ranges::find(header, std::uint8_t{0x1A}) != header.end();
+}
+
+TEST(MakeSplitImages, EndsAPartALineEarlyWhereItsSizeWouldPutA1AhInTheHeader)
+{
+    // Lines of n bytes: k of them fill an image when k(n + 4) + 3 bytes of text, end byte and
+    // table fit between 09C4h and a kilobyte below the stack top; the file is then 2311 + k(n + 4)
+    // bytes. Find a line length whose fullest part would hold a 1Ah in its size fields.
+    constexpr std::uint64_t kRoom = (layout::kStackTop - layout::kStackReserveBytes) - layout::kText;
+    const auto fullestLines = [&](std::uint64_t n) { return (kRoom - 3) / (n + 4); };
+    const auto fileBytesFor = [](std::uint64_t lines, std::uint64_t n) {
+        return layout::fileOffset(layout::kText) + lines * (n + 4) + 3;
+    };
+    std::uint64_t n = 1;
+    while (!headerHoldsCtrlZByte(fileBytesFor(fullestLines(n), n)) ||
+           headerHoldsCtrlZByte(fileBytesFor(fullestLines(n) - 1, n)))
+        ++n;
+    ASSERT_LT(n, 200u);
+    const std::uint64_t lines = fullestLines(n) + 10;
+    std::string source;
+    for (std::uint64_t line = 0; line < lines; ++line)
+        source += std::string(n, 'y') + '\n';
+
+    auto parts = makeSplitImages(bytesOf(source), MakeOptions{}, embedded::viewerCode());
+    ASSERT_TRUE(parts) << parts.error().message;
+    ASSERT_EQ(parts->size(), 2u);
+    std::string whole;
+    for (const MadeImage& part : *parts) {
+        EXPECT_FALSE(headerHoldsCtrlZByte(part.fileBytes.size())) << part.fileBytes.size() << " bytes";
+        std::string text = textZoneOf(part.fileBytes);
+        whole += text.substr(0, text.size() - 1);
+    }
+    const std::string firstText = textZoneOf((*parts)[0].fileBytes);
+    EXPECT_EQ(static_cast<std::uint64_t>(std::ranges::count(firstText, '\n')), fullestLines(n) - 1);
+    EXPECT_EQ(static_cast<std::uint64_t>(std::ranges::count(whole, '\n')), lines);
 }
 
 }  // namespace

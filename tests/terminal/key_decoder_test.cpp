@@ -111,6 +111,7 @@ TEST(KeyDecoder, GivesTheKeysAPcBiosReturnsForWhatTheTerminalSends)
         {"Alt with a character it has no chord for", typed(U"\x1B\x01"), ""},
         {"a cursor key curses did not know", typed(U"\x1B[A\x1BOD"), "48:00 4B:00"},
         {"cursor keys with modifiers", typed(U"\x1B[1;5A\x1B[1;3B\x1B[1;2H"), "8D:00 A0:00 47:00"},
+        {"Ctrl with Shift, Alt or both held too is Ctrl", typed(U"\x1B[1;6A\x1B[1;7A\x1B[1;8A"), "8D:00 8D:00 8D:00"},
         {"function keys of the VT and the Linux console", typed(U"\x1BOP\x1BOS\x1B[[A\x1B[[E"),
          "3B:00 3E:00 3B:00 3F:00"},
         {"tilde keys", typed(U"\x1B[2~\x1B[3~\x1B[5~\x1B[6~\x1B[1~\x1B[4~\x1B[7~\x1B[8~"),
