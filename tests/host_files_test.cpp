@@ -212,6 +212,10 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
     EXPECT_EQ(fileText(folder / "printed2"), "again");
 }
 
+// A megabyte of complaint without a line end, then the line that matters.
+constexpr const char* kLongComplaint =
+    "ulimit -f 64; head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'the last words' >&2; exit 3";
+
 // A print that fails shows DOS's words in the viewer; what really happened is told afterwards.
 TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
 {
@@ -230,6 +234,11 @@ TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
          "LPT1: the print command 'sh -c echo 'lp: no default destination\033]0;title\a' >&2; echo more >&2; exit "
          "3' ended with exit status 3: lp: no default destination?]0;title?"},
         {{"sh", "-c", "kill -9 $$"}, "LPT1: the print command 'sh -c kill -9 $$' was ended by signal 9"},
+        // Only the last few kilobytes of what it says are kept, as it says them: the command is not
+        // writing into a file that grows without bound (its file size limit would stop it).
+        {{"sh", "-c", kLongComplaint},
+         "LPT1: the print command 'sh -c " + std::string(kLongComplaint) +
+             "' ended with exit status 3: the last words"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.diagnostic);

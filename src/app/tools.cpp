@@ -30,6 +30,17 @@ using platform::writeOutput;
 
 bool isTerminal(const std::string& output) { return output == "-" && isatty(STDOUT_FILENO) != 0; }
 
+// The output written, and what the write did to the file's other names told.
+template <class Bytes> int writeOutputTold(const std::string& path, const Bytes& bytes, std::ostream& err)
+{
+    const auto written = writeOutput(path, bytes);
+    if (!written)
+        return reportFailure(written.error(), err);
+    for (const auto& note : *written)
+        err << kProgram << ": warning: " << note << '\n';
+    return kExitSuccess;
+}
+
 // An image is binary: typed at a terminal it can only be a mistake, and waiting for it would
 // look like a hang.
 Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
@@ -175,8 +186,9 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         }
     };
     if (made->size() == 1) {
-        if (const auto written = writeOutput(commandLine.output, made->front().fileBytes); !written)
-            return reportFailure(written.error(), err);
+        if (const int status = writeOutputTold(commandLine.output, made->front().fileBytes, err);
+            status != kExitSuccess)
+            return status;
         tellNotes();
         return kExitSuccess;
     }
@@ -245,9 +257,7 @@ int runText(const CommandLine& commandLine, std::ostream& err)
                                                 : TextFormat::Source;
     const std::string text =
         format == "ansi" ? convert::ansiTextOf(*image.segment) : extractText(*image.segment, textFormat);
-    if (const auto written = writeOutput(commandLine.output, text); !written)
-        return reportFailure(written.error(), err);
-    return kExitSuccess;
+    return writeOutputTold(commandLine.output, text, err);
 }
 
 // What shot and tour run the viewer on: the script's keys, the image, and host files in which the
@@ -298,9 +308,7 @@ int runScripted(const CommandLine& commandLine, const ScriptedOutput& output, st
     auto& scripted = std::get<ScriptedRun>(run);
     const std::vector<std::uint8_t> rendered = render(scripted);
     reportNotes(scripted.files->diagnostics(), err);
-    if (const auto written = writeOutput(commandLine.output, rendered); !written)
-        return reportFailure(written.error(), err);
-    return kExitSuccess;
+    return writeOutputTold(commandLine.output, rendered, err);
 }
 
 int runShot(const CommandLine& commandLine, std::ostream& err)
@@ -336,9 +344,7 @@ int runHtml(const CommandLine& commandLine, std::ostream& err)
     const auto& [bytes, image] = std::get<ImageToConvert>(read);
     const std::string page =
         commandLine.staticPage ? staticPage(*image.segment) : interactivePage(bytes, *image.segment);
-    if (const auto written = writeOutput(commandLine.output, page); !written)
-        return reportFailure(written.error(), err);
-    return kExitSuccess;
+    return writeOutputTold(commandLine.output, page, err);
 }
 
 }  // namespace

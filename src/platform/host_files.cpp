@@ -1,23 +1,13 @@
 #include "platform/host_files.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "platform/whole_files.h"
-
-extern char** environ;
 
 namespace selfview::platform {
 namespace {
@@ -29,159 +19,7 @@ constexpr std::uint16_t kFileAttributes = 0x20;
 
 DosResult failure(DosError error) { return DosResult{0, error}; }
 
-// The longest time limit SELFVIEW_PRINT_TIMEOUT may set: a day.
-constexpr double kLongestPrintSeconds = 86400;
-// How often the wait for a print command looks up to see whether a signal asked us to stop.
-constexpr std::chrono::milliseconds kPrintPollInterval{20};
-// How long an ended print command has after SIGTERM before SIGKILL.
-constexpr std::chrono::milliseconds kPrintGrace{1000};
-// How much of a print command's error output is read, for the one line that is told.
-constexpr std::size_t kPrintErrorBytes = 4096;
-constexpr std::size_t kPrintErrorLineLimit = 200;
-
-std::string secondsText(std::chrono::milliseconds duration)
-{
-    const auto count = duration.count();
-    std::string text = std::to_string(count / 1000);
-    if (count % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + count % 1000).substr(1);
-        while (fraction.back() == '0')
-            fraction.pop_back();
-        text += "." + fraction;
-    }
-    return text + " s";
-}
-
-std::string commandText(const std::vector<std::string>& command)
-{
-    std::string text;
-    for (const auto& word : command)
-        text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-// The first line a print command wrote to its error output, with every control character (C1
-// ones in UTF-8 too) made a '?', so nothing it says can steer the terminal.
-std::string firstErrorLine(int errors)
-{
-    std::string bytes(kPrintErrorBytes, '\0');
-    const ssize_t got = ::pread(errors, bytes.data(), bytes.size(), 0);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    std::string line;
-    for (std::size_t at = 0; at < bytes.size() && line.size() < kPrintErrorLineLimit; ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '\n') {
-            if (!line.empty())
-                break;
-            continue;
-        }
-        if (byte == 0xC2 && at + 1 < bytes.size() && (static_cast<unsigned char>(bytes[at + 1]) & 0xE0) == 0x80) {
-            line += '?';
-            ++at;
-            continue;
-        }
-        line += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
-    }
-    return line;
-}
-
-// The wait status of a child that can no longer be waited for.
-constexpr int kLostChild = -1;
-
-// Waits for `child` until it ends or `deadline` passes or `stop` says so; its wait status, or
-// nothing when it is still running.
-std::optional<int> waitForChild(pid_t child, std::chrono::steady_clock::time_point deadline,
-                                const std::function<bool()>& stop)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0 && errno != EINTR)
-            return kLostChild;
-        if (std::chrono::steady_clock::now() >= deadline || (stop && stop()))
-            return std::nullopt;
-        // Interrupted by a signal or not, the next pass looks at the stop check again.
-        ::poll(nullptr, 0, static_cast<int>(kPrintPollInterval.count()));
-    }
-}
-
-// Ends a print command and everything it started: SIGTERM to its process group, and SIGKILL to
-// whatever is left after the grace time.
-void endChild(pid_t child)
-{
-    ::kill(-child, SIGTERM);
-    if (waitForChild(child, std::chrono::steady_clock::now() + kPrintGrace, {}))
-        return;
-    ::kill(-child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// More links than this in a row are a loop, as the kernel counts them.
-constexpr int kMaxLinks = 40;
-
-// Where a name's symbolic links lead: the file a replacement is renamed over, so that a link
-// stays a link and its target gets the new text. A dangling link leads to the file to create.
-std::filesystem::path linkTarget(std::filesystem::path path)
-{
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error))
-            return path;
-        const auto next = std::filesystem::read_symlink(path, error);
-        if (error)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;
-}
-
 }  // namespace
-
-std::vector<std::string> splitCommand(std::string_view command)
-{
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : command) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty())
-                words.push_back(std::exchange(word, {}));
-            continue;
-        }
-        word += c;
-    }
-    if (!word.empty())
-        words.push_back(word);
-    return words;
-}
-
-PrinterCommands printerCommandsFromEnvironment()
-{
-    PrinterCommands commands;
-    for (auto [variable, command] :
-         {std::pair{"SELFVIEW_LPT1", &commands.lpt1}, std::pair{"SELFVIEW_LPT2", &commands.lpt2}}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr)
-            continue;
-        auto words = splitCommand(value);
-        if (!words.empty())
-            *command = std::move(words);
-    }
-    if (const char* value = std::getenv("SELFVIEW_PRINT_TIMEOUT"); value != nullptr) {
-        char* end = nullptr;
-        const double seconds = std::strtod(value, &end);
-        if (end != value && *end == '\0' && std::isfinite(seconds) && seconds > 0 && seconds <= kLongestPrintSeconds)
-            commands.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
-        else
-            commands.problems.push_back("SELFVIEW_PRINT_TIMEOUT: '" + std::string(value) +
-                                        "' is not a number of seconds from 0 to 86400; waited " +
-                                        secondsText(commands.timeout) + " for each print instead");
-    }
-    return commands;
-}
 
 HostFiles::HostFiles(std::filesystem::path folder, PrinterCommands printers)
     : folder_(std::move(folder)), printers_(std::move(printers)), diagnostics_(printers_.problems)
@@ -192,12 +30,10 @@ HostFiles::~HostFiles()
 {
     // A print job that was never closed is dropped, as a program that ends without closing its
     // printer handle prints nothing more.
+    // A file never closed was never finished: its writer leaves the name as it was.
     for (auto& [handle, file] : open_) {
         if (file.descriptor >= 0)
             ::close(file.descriptor);
-        // A file never closed was never finished: its name keeps what it held.
-        if (!file.temporary.empty())
-            ::unlink(file.temporary.c_str());
     }
 }
 
@@ -253,9 +89,55 @@ DosResult HostFiles::addHandle(OpenFile file)
     }
     if (file.descriptor >= 0)
         ::close(file.descriptor);
-    if (!file.temporary.empty())
-        ::unlink(file.temporary.c_str());
     return failure(DosError::TooManyOpenFiles);
+}
+
+DosResult HostFiles::addWriter(SafeWriter::Started started, std::string_view name, std::optional<std::string> note)
+{
+    if (!started.writer)
+        return failure(errorFor(started.error, name));
+    if (note)
+        note = std::string(name) + ": " + *note;
+    return addHandle(OpenFile{.writer = std::move(started.writer), .note = std::move(note)});
+}
+
+DosError HostFiles::refusal(const WritePlan& plan, std::string_view name)
+{
+    if (plan.error != ELOOP)
+        return errorFor(plan.error, name);
+    // The viewer only has DOS's words; what went wrong is told when it has ended.
+    const std::string told = std::string(name) + ": not written: its symbolic links go round in a loop (or run more " +
+                             "than " + std::to_string(kMaxLinks) + " deep)";
+    if (diagnostics_.empty() || diagnostics_.back() != told)
+        diagnostics_.push_back(told);
+    return DosError::PathNotFound;
+}
+
+// Where a write to `name` goes, by the one policy: a regular file is replaced (`create`) or
+// written in place (opened), a file held open by a descriptor is added to, and anything else is
+// written as it stands.
+DosResult HostFiles::openToWrite(std::string_view name, int flags, bool create)
+{
+    const WritePlan plan = planWrite(pathOf(name).string());
+    if (plan.existing && isViewedImage(*plan.existing))
+        return failure(DosError::AccessDenied);
+    switch (plan.kind) {
+    case WriteKind::Refused: return failure(refusal(plan, name));
+    case WriteKind::WriteInto: return openPath(name, flags);
+    case WriteKind::AppendToOpenFile: {
+        const int descriptor = ::open(plan.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0)
+            return failure(errorFor(errno, name));
+        return addWriter(SafeWriter::inPlace(descriptor), name);
+    }
+    case WriteKind::Replace: break;
+    }
+    if (create)
+        return addWriter(SafeWriter::replace(plan), name, hardLinkNote(plan));
+    const int descriptor = ::open(plan.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return failure(errorFor(errno, name));
+    return addWriter(SafeWriter::inPlace(descriptor), name);
 }
 
 DosResult HostFiles::openDevice(Device device)
@@ -292,23 +174,6 @@ DosResult HostFiles::openPath(std::string_view name, int flags)
     return addHandle(OpenFile{.descriptor = descriptor});
 }
 
-DosResult HostFiles::createReplacement(std::string_view name, const std::filesystem::path& target,
-                                       const struct stat* existing)
-{
-    std::string temporary = target.string() + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return failure(errorFor(errno, name));
-    // The new file takes the old one's place as it was: its owner, when we may give it, and its
-    // permissions (set-user and set-group bits aside, which the new owner may not be meant to get).
-    // Either may be refused (the owner to anyone but root); the file is then the writer's own.
-    if (existing != nullptr && ::fchown(descriptor, existing->st_uid, existing->st_gid) != 0)
-        errno = 0;
-    if (::fchmod(descriptor, existing != nullptr ? existing->st_mode & 0777 : newFilePermissions()) != 0)
-        errno = 0;
-    return addHandle(OpenFile{.descriptor = descriptor, .temporary = temporary, .target = target});
-}
-
 DosResult HostFiles::attributes(std::string_view name)
 {
     if (dosDeviceNamed(name) != Device::None)
@@ -327,22 +192,7 @@ DosResult HostFiles::create(std::string_view name)
         return openDevice(device);
     if (name.empty())
         return failure(DosError::PathNotFound);
-    const auto path = pathOf(name);
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT)
-            return failure(errorFor(errno, name));
-        return createReplacement(name, linkTarget(path), nullptr);
-    }
-    if (isViewedImage(status) || S_ISDIR(status.st_mode))
-        return failure(DosError::AccessDenied);
-    // A device, a FIFO or a socket is written into as it stands: there is no file to replace.
-    if (!S_ISREG(status.st_mode))
-        return openPath(name, O_WRONLY);
-    // DOS refuses to empty a read-only file; the rename would not ask.
-    if (::access(path.c_str(), W_OK) != 0)
-        return failure(errorFor(errno, name));
-    return createReplacement(name, linkTarget(path), &status);
+    return openToWrite(name, O_WRONLY, true);
 }
 
 DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
@@ -356,7 +206,11 @@ DosResult HostFiles::open(std::string_view name, std::uint8_t accessMode)
     }
     if (auto device = dosDeviceNamed(name); device != Device::None)
         return openDevice(device);
-    return openPath(name, flags);
+    if (name.empty())
+        return failure(DosError::PathNotFound);
+    if (flags == O_RDONLY)
+        return openPath(name, flags);
+    return openToWrite(name, flags, false);
 }
 
 DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes)
@@ -376,111 +230,31 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
     case Device::None: break;
     }
 
-    if (bytes.empty()) {
-        // DOS cuts a file off where a write of no bytes happens; a device or pipe has no end to cut.
-        struct stat status {};
-        if (::fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    if (file.writer) {
+        // DOS cuts a file off where a write of no bytes happens.
+        if (bytes.empty()) {
+            if (const int error = file.writer->cutHere(); error != 0)
+                return failure(errorFor(error, {}));
             return DosResult{0, DosError::None};
-        const off_t position = ::lseek(file.descriptor, 0, SEEK_CUR);
-        if (position < 0 || ::ftruncate(file.descriptor, position) != 0)
-            return failure(errorFor(errno, {}));
-        return DosResult{0, DosError::None};
+        }
+        const auto [written, error] = file.writer->write(bytes);
+        if (error == 0)
+            return DosResult{count, DosError::None};
+        // A full disk is no error to DOS: the write just comes back short.
+        if (error == ENOSPC || error == EDQUOT)
+            return DosResult{static_cast<std::uint16_t>(written), DosError::None};
+        return failure(errorFor(error, {}));
     }
 
-    auto [written, error] = writeAll(file.descriptor, bytes);
+    // A device or pipe has no end to cut.
+    if (bytes.empty())
+        return DosResult{0, DosError::None};
+    const auto [written, error] = writeAll(file.descriptor, bytes);
     if (error == 0)
         return DosResult{count, DosError::None};
-    file.spoiled = true;
-    // A full disk is no error to DOS: the write just comes back short.
     if (error == ENOSPC || error == EDQUOT)
         return DosResult{static_cast<std::uint16_t>(written), DosError::None};
     return failure(errorFor(error, {}));
-}
-
-DosResult HostFiles::print(Device printer, const std::vector<std::uint8_t>& bytes)
-{
-    const bool second = printer == Device::Printer2;
-    const std::vector<std::string>& command = second ? printers_.lpt2 : printers_.lpt1;
-    const std::string device = second ? "LPT2" : "LPT1";
-    const std::string variable = second ? "SELFVIEW_LPT2" : "SELFVIEW_LPT1";
-    const auto failed = [this, &device](const std::string& what) {
-        diagnostics_.push_back(device + ": " + what);
-        return failure(DosError::GeneralFailure);
-    };
-    if (command.empty())
-        return failed("there is no print command; " + variable + " names one");
-    const std::string shown = "the print command '" + commandText(command) + "'";
-
-    // The job goes through an anonymous file rather than a pipe, so a command that exits without
-    // reading cannot stall us or kill us with SIGPIPE; its error output goes to another one.
-    const int job = ::memfd_create("selfview-print", MFD_CLOEXEC);
-    const int errors = ::memfd_create("selfview-print-errors", MFD_CLOEXEC);
-    const auto closeFiles = [job, errors] {
-        if (job >= 0)
-            ::close(job);
-        if (errors >= 0)
-            ::close(errors);
-    };
-    if (job < 0 || errors < 0 || writeAll(job, bytes).error != 0 || ::lseek(job, 0, SEEK_SET) != 0) {
-        const std::string reason = std::strerror(errno);
-        closeFiles();
-        return failed("cannot hand the document to the print command: " + reason);
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, job, STDIN_FILENO);
-    // What the command says (lp reports its request id) would land in the middle of the screen.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-
-    std::vector<char*> argv;
-    for (const auto& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-
-    // The viewer blocks or ignores signals for the terminal's sake; the printer gets the defaults,
-    // and a process group of its own, so that ending it ends whatever it started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        closeFiles();
-        if (spawned == ENOENT)
-            return failed(shown + " was not found; " + variable + " names the command that prints (it gets the " +
-                          "document on its standard input)");
-        return failed("cannot run " + shown + ": " + std::strerror(spawned));
-    }
-
-    const auto status = waitForChild(child, std::chrono::steady_clock::now() + printers_.timeout, stopRequested_);
-    if (!status) {
-        endChild(child);
-        closeFiles();
-        if (stopRequested_ && stopRequested_())
-            return failed(shown + " was ended, as selfview was asked to stop");
-        return failed(shown + " did not finish within " + secondsText(printers_.timeout) +
-                      " and was ended; SELFVIEW_PRINT_TIMEOUT sets the limit in seconds");
-    }
-    const std::string said = firstErrorLine(errors);
-    closeFiles();
-    if (*status == kLostChild)
-        return failed("cannot wait for " + shown + " to end: " + std::strerror(ECHILD));
-    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        return DosResult{0, DosError::None};
-    std::string what = WIFEXITED(*status) ? shown + " ended with exit status " + std::to_string(WEXITSTATUS(*status))
-                                          : shown + " was ended by signal " + std::to_string(WTERMSIG(*status));
-    return failed(said.empty() ? what : what + ": " + said);
 }
 
 DosResult HostFiles::close(DosHandle handle)
@@ -492,33 +266,29 @@ DosResult HostFiles::close(DosHandle handle)
     open_.erase(found);
     switch (file.device) {
     case Device::Printer1:
-    case Device::Printer2: return print(file.device, file.printed);
+    case Device::Printer2: {
+        const auto problem = printJob(printers_, file.device == Device::Printer2, file.printed, stopRequested_);
+        if (!problem)
+            return DosResult{0, DosError::None};
+        diagnostics_.push_back(*problem);
+        return failure(DosError::GeneralFailure);
+    }
     case Device::Discard:
     case Device::Missing: return DosResult{0, DosError::None};
     case Device::None: break;
     }
-    if (!file.temporary.empty())
-        return finishReplacement(file);
+    if (file.writer) {
+        // A write that came back short left the old file (or no file) under the name, not a
+        // part of the new one; the close says so, as the write already did.
+        if (file.writer->finish() != 0)
+            return failure(DosError::WriteFault);
+        if (file.note)
+            diagnostics_.push_back(*file.note);
+        return DosResult{0, DosError::None};
+    }
     if (::close(file.descriptor) != 0 && errno != EINTR)
         return failure(errorFor(errno, {}));
     return DosResult{0, DosError::None};
-}
-
-DosResult HostFiles::finishReplacement(OpenFile& file)
-{
-    // A write that came back short leaves the old file (or no file) under the name, not a part
-    // of the new one; the close says so, as the write already did.
-    int error = file.spoiled ? ENOSPC : 0;
-    if (error == 0 && ::fsync(file.descriptor) != 0)
-        error = errno;
-    if (::close(file.descriptor) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0)
-        error = errno;
-    if (error == 0)
-        return DosResult{0, DosError::None};
-    ::unlink(file.temporary.c_str());
-    return failure(DosError::WriteFault);
 }
 
 DosResult HostFiles::remove(std::string_view name)

@@ -1,8 +1,8 @@
 // The DOS file services on the host: names relative to one folder, and the DOS devices a reader
-// may type instead of a file name. LPT1, LPT2 and PRN print through a host command; NUL and CON
-// swallow what is written, and so does any name that opens a terminal. A created file is written
-// beside its name and renamed over it at close, so the name holds the old file or the whole new
-// one, never a part.
+// may type instead of a file name. LPT1, LPT2 and PRN print through a host command
+// (platform/host_printer.h); NUL and CON swallow what is written, and so does any name that opens
+// a terminal. A file is written by the one policy of platform/safe_write.h: its name holds the old
+// file or the whole new one, never a part.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,32 +12,17 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_printer.h"
+#include "platform/safe_write.h"
 
 namespace selfview::platform {
-
-inline constexpr std::chrono::milliseconds kDefaultPrintTimeout{30'000};
-
-// The commands that print for LPT1 (also PRN) and LPT2, as argv: run directly, no shell, the
-// printed bytes on their standard input. One that has not ended after `timeout` is ended, and
-// the print has failed.
-struct PrinterCommands {
-    std::vector<std::string> lpt1{"lp"};
-    std::vector<std::string> lpt2{"lp"};
-    std::chrono::milliseconds timeout = kDefaultPrintTimeout;
-    std::vector<std::string> problems{};  // settings that could not be used, in words
-};
-
-// A command line split on blanks, as SELFVIEW_LPT1 and SELFVIEW_LPT2 give it.
-std::vector<std::string> splitCommand(std::string_view command);
-// The printer commands from SELFVIEW_LPT1 and SELFVIEW_LPT2, `lp` where they are unset or blank,
-// and the time limit from SELFVIEW_PRINT_TIMEOUT (seconds).
-PrinterCommands printerCommandsFromEnvironment();
 
 class HostFiles : public DosFiles {
 public:
@@ -75,14 +60,13 @@ private:
     using Device = DosDevice;
 
     struct OpenFile {
-        int descriptor = -1;
         Device device = Device::None;
         std::vector<std::uint8_t> printed{};
-        // A replacement is written under `temporary` and renamed to `target` at close, unless a
-        // write came back short or failed.
-        std::filesystem::path temporary{};
-        std::filesystem::path target{};
-        bool spoiled = false;
+        // A regular file; or `descriptor`, a device, FIFO or socket written as it stands.
+        std::unique_ptr<SafeWriter> writer{};
+        int descriptor = -1;
+        // Told once the file is closed whole: what became of its other names.
+        std::optional<std::string> note{};
     };
 
     struct FileIdentity {
@@ -91,15 +75,14 @@ private:
     };
 
     DosResult openPath(std::string_view name, int flags);
+    DosResult openToWrite(std::string_view name, int flags, bool create);
     DosResult openDevice(Device device);
-    DosResult createReplacement(std::string_view name, const std::filesystem::path& target,
-                                const struct stat* existing);
     DosResult addHandle(OpenFile file);
-    static DosResult finishReplacement(OpenFile& file);
+    DosResult addWriter(SafeWriter::Started started, std::string_view name, std::optional<std::string> note = {});
     bool isViewedImage(const struct stat& status) const;
-    DosResult print(Device printer, const std::vector<std::uint8_t>& bytes);
     std::filesystem::path pathOf(std::string_view name) const;
     DosError errorFor(int error, std::string_view name) const;
+    DosError refusal(const WritePlan& plan, std::string_view name);
 
     std::filesystem::path folder_;
     PrinterCommands printers_;

@@ -10,111 +10,83 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/safe_write.h"
+
 namespace selfview::platform {
 namespace {
 
 Error cannotWrite(const std::string& path, int error)
 {
-    return Error{path + ": cannot write: " + std::strerror(error)};
-}
-
-// Where a write to `path` lands: the path itself, or the file a chain of symbolic links leads to,
-// so that replacing it keeps the links. A link of /proc (/dev/stdout leads to one) names a file
-// someone has open rather than a path.
-struct FinalPath {
-    std::string path;
-    bool openFile = false;
-};
-
-bool inProc(const std::filesystem::path& link)
-{
-    std::error_code error;
-    const auto folder = std::filesystem::canonical(link.parent_path().empty() ? "." : link.parent_path(), error);
-    return !error && folder.string().starts_with("/proc/");
-}
-
-Result<FinalPath> finalPath(const std::string& path)
-{
-    // As many links as the system follows in a path before it gives up with ELOOP.
-    constexpr int kMaxLinks = 40;
-    std::filesystem::path current = path;
-    for (int link = 0; link < kMaxLinks; ++link) {
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(current, error);
-        if (error || !std::filesystem::is_symlink(status))
-            return FinalPath{current.string()};
-        if (inProc(current))
-            return FinalPath{current.string(), true};
-        const auto target = std::filesystem::read_symlink(current, error);
-        if (error)
-            return cannotWrite(path, error.value());
-        current = target.is_absolute() ? target : current.parent_path() / target;
+    switch (error) {
+    case ELOOP:
+        return Error{path + ": cannot write: its symbolic links go round in a loop (or run more than " +
+                     std::to_string(kMaxLinks) + " deep); point the link at a file"};
+    default: return Error{path + ": cannot write: " + std::strerror(error)};
     }
-    return cannotWrite(path, ELOOP);
 }
 
 // A file that is there and is not a regular file (a device, a FIFO, a socket, the terminal
 // behind /dev/stdout) is written into as it stands: nothing is created, truncated or replaced.
-// `flags` may add O_APPEND.
-Result<void> writeIntoExisting(const std::string& path, std::span<const std::uint8_t> bytes, int flags = 0)
+Result<void> writeIntoExisting(const std::string& path, const std::string& shownPath,
+                               std::span<const std::uint8_t> bytes)
 {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return cannotWrite(path, errno);
+        return cannotWrite(shownPath, errno);
     int error = writeAll(descriptor, bytes).error;
     if (::close(descriptor) != 0 && error == 0 && errno != EINTR)
         error = errno;
     if (error != 0)
-        return cannotWrite(path, error);
-    return {};
-}
-
-// A regular file, or none yet, is written beside its final name and renamed over it, so a
-// failure never leaves half a file behind; a file that was there keeps its permissions.
-Result<void> replaceFile(const std::string& path, const std::string& shownPath, std::span<const std::uint8_t> bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        const int reason = errno;
-        const auto folder = std::filesystem::path(path).parent_path();
-        std::error_code ignored;
-        if (reason == ENOENT && !folder.empty() && !std::filesystem::exists(folder, ignored))
-            return Error{shownPath + ": cannot write: there is no folder " + folder.string() + "; create it first"};
-        return cannotWrite(shownPath, reason);
-    }
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFilePermissions();
-    int error = writeAll(descriptor, bytes).error;
-    if (error == 0 && ::fchmod(descriptor, mode) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(descriptor) != 0)
-        error = errno;
-    if (::close(descriptor) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
         return cannotWrite(shownPath, error);
-    }
     return {};
 }
 
-Result<void> writeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+Error cannotStart(const WritePlan& plan, const std::string& shownPath, int error)
 {
-    struct stat status {};
-    const bool exists = ::stat(path.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode))
-        return writeIntoExisting(path, bytes);
-    const auto target = finalPath(path);
-    if (!target)
-        return target.error();
-    // A regular file that someone has open is the shell's redirection: it is added to, after
-    // whatever it holds by now ("> FILE" left it empty, ">> FILE" asks for the end).
-    if (exists && target->openFile)
-        return writeIntoExisting(path, bytes, O_APPEND);
-    return replaceFile(target->path, path, bytes);
+    const auto folder = std::filesystem::path(plan.path).parent_path();
+    std::error_code ignored;
+    if (error == ENOENT && !folder.empty() && !std::filesystem::exists(folder, ignored))
+        return Error{shownPath + ": cannot write: there is no folder " + folder.string() + "; create it first"};
+    return cannotWrite(shownPath, error);
+}
+
+Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const WritePlan plan = planWrite(path);
+    SafeWriter::Started started;
+    switch (plan.kind) {
+    case WriteKind::Refused:
+        if (plan.readOnly)
+            return Error{path + ": cannot write: access denied, the file is read-only; make it writable (chmod u+w) " +
+                         "or write to another name"};
+        return cannotWrite(path, plan.error);
+    case WriteKind::WriteInto: {
+        if (auto written = writeIntoExisting(plan.path, path, bytes); !written)
+            return written.error();
+        return WriteNotes{};
+    }
+    case WriteKind::AppendToOpenFile: {
+        // A regular file that someone has open is the shell's redirection: it is added to, after
+        // whatever it holds by now ("> FILE" left it empty, ">> FILE" asks for the end).
+        const int descriptor = ::open(plan.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0)
+            return cannotWrite(path, errno);
+        started = SafeWriter::inPlace(descriptor);
+        break;
+    }
+    case WriteKind::Replace: started = SafeWriter::replace(plan); break;
+    }
+    if (!started.writer)
+        return cannotStart(plan, path, started.error);
+    int error = started.writer->write(bytes).error;
+    if (error == 0)
+        error = started.writer->finish();
+    if (error != 0)
+        return cannotWrite(path, error);
+    WriteNotes notes;
+    if (auto note = hardLinkNote(plan))
+        notes.push_back(path + ": " + *note);
+    return notes;
 }
 
 }  // namespace
@@ -174,16 +146,16 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::si
     return bytes;
 }
 
-Result<void> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes)
+Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     if (path != "-")
         return writeFile(path, bytes);
     if (const auto outcome = writeAll(STDOUT_FILENO, bytes); outcome.error != 0)
         return Error{"standard output: cannot write: " + std::string(std::strerror(outcome.error))};
-    return {};
+    return WriteNotes{};
 }
 
-Result<void> writeOutput(const std::string& path, std::string_view text)
+Result<WriteNotes> writeOutput(const std::string& path, std::string_view text)
 {
     return writeOutput(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

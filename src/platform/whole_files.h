@@ -39,11 +39,13 @@ inline constexpr std::size_t kMaxTextFileBytes = 4 * 1024 * 1024;
 Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t limitBytes = kMaxTextFileBytes,
                                                 std::string_view tooLarge = {});
 
-// `bytes` to `path`, or to standard output for "-". A regular file (or none yet) is written
-// beside its final name and then renamed over it, so a failure never leaves half a file behind;
-// a symbolic link is followed and its target replaced, the link kept. Anything else that is there
-// (a device, a FIFO, /dev/stdout) is opened as it is and written into, never replaced.
-Result<void> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
-Result<void> writeOutput(const std::string& path, std::string_view text);
+// What a write did that its caller should tell: one line each, the file named.
+using WriteNotes = std::vector<std::string>;
+
+// `bytes` to `path`, or to standard output for "-", by the one policy of platform/safe_write.h:
+// a regular file (or none yet) replaced whole or not at all, links followed and kept, a read-only
+// file refused, a device, a FIFO or the file behind /dev/stdout written into, never replaced.
+Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+Result<WriteNotes> writeOutput(const std::string& path, std::string_view text);
 
 }  // namespace selfview::platform
