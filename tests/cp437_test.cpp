@@ -50,5 +50,15 @@ TEST(Utf8, ReadsBackWhatTheEncoderWrites)
     }
 }
 
+// The frames' table of glyphs as UTF-8, made at compile time, says what the encoder says.
+TEST(Utf8, EveryGlyphOfTheTableIsItsEncoding)
+{
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::string expected;
+        appendUtf8(expected, glyphOf(static_cast<std::uint8_t>(byte)));
+        EXPECT_EQ(glyphUtf8(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
+    }
+}
+
 }  // namespace
 }  // namespace selfview::cp437

@@ -1,5 +1,6 @@
 #include "image/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -56,6 +57,25 @@ const std::unordered_map<char32_t, std::uint8_t>& bytesByGlyph()
 }  // namespace
 
 char32_t glyphOf(std::uint8_t byte) { return kGlyphs[byte]; }
+
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
+    std::array<Utf8Glyph, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const char32_t glyph = kGlyphs[byte];
+        auto& out = table[byte];
+        if (glyph < 0x80) {
+            out = {{static_cast<char>(glyph)}, 1};
+        } else if (glyph < 0x800) {
+            out = {{static_cast<char>(0xC0 | glyph >> 6), static_cast<char>(0x80 | (glyph & 0x3F))}, 2};
+        } else {
+            out = {{static_cast<char>(0xE0 | glyph >> 12), static_cast<char>(0x80 | (glyph >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (glyph & 0x3F))},
+                   3};
+        }
+    }
+    return table;
+}();
+static_assert(std::all_of(kGlyphs.begin(), kGlyphs.end(), [](char32_t glyph) { return glyph < 0x10000; }));
 
 std::optional<std::uint8_t> byteOf(char32_t character)
 {

@@ -2,6 +2,7 @@
 // the one encoding of characters outside the image, both ways.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,15 @@ namespace selfview::cp437 {
 // The Unicode character a PC text screen shows for `byte`; every control code has its glyph
 // (01h is U+263A, 1Bh is U+2190, 7Fh is U+2302) and 00h shows as a blank.
 char32_t glyphOf(std::uint8_t byte);
+
+// The same glyph as UTF-8 (every one of them is in the Basic Multilingual Plane, so three bytes
+// at most), from a table made once at compile time: what a frame writes for each cell.
+struct Utf8Glyph {
+    char bytes[3];
+    std::uint8_t length;
+};
+extern const std::array<Utf8Glyph, 256> kUtf8Glyphs;
+inline std::string_view glyphUtf8(std::uint8_t byte) { return {kUtf8Glyphs[byte].bytes, kUtf8Glyphs[byte].length}; }
 
 // The byte for a character: ASCII (control codes included) as itself, every other glyph of the
 // table as its byte, and U+2400 (the NUL symbol) as 00h. Nothing for characters the code page lacks.

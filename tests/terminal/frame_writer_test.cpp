@@ -216,7 +216,7 @@ TEST(FrameWriter, TheFarewellUsesOnlyWhatTheTerminalHas)
         auto capabilities = capabilitiesOf(term);
         ASSERT_TRUE(capabilities.has_value());
         const int colours = capabilities->colours;
-        const FrameWriter writer(std::move(*capabilities));
+        FrameWriter writer(std::move(*capabilities));
         const std::string farewell = writer.farewell(screen, TextScreen::kColumns);
         // One more row than the screen: the line end after the last row scrolls the first away.
         EmulatedTerminal terminal(TextScreen::kRows + 1, TextScreen::kColumns);
@@ -239,6 +239,32 @@ TEST(FrameWriter, TheFarewellUsesOnlyWhatTheTerminalHas)
         if (colours < 8) {
             EXPECT_EQ(farewell.find("\x1b[3"), std::string::npos);
             EXPECT_EQ(farewell.find("\x1b[4"), std::string::npos);
+        }
+    }
+}
+
+// The farewell of the writer that drew the frames: whatever pen those left it with, each row
+// comes out in its own colours.
+TEST(FrameWriter, TheFarewellAfterFramesStartsFromAPlainPen)
+{
+    for (const char* term : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        auto capabilities = capabilitiesOf(term);
+        ASSERT_TRUE(capabilities.has_value());
+        const int colours = capabilities->colours;
+        FrameWriter writer(std::move(*capabilities));
+        auto segment = testing::documentSegment(colouredDocument());
+        platform::MemoryMachine memory(*segment, *parseKeyScript("Down*3 PgDn Right"));
+        memory.keyboard.watch([&](std::size_t) { (void)writer.frame(memory.screen, Placement{}); });
+        app::runViewer(memory.machine);
+        // One row more than the screen: the line end after the last row scrolls the first away.
+        EmulatedTerminal terminal(TextScreen::kRows + 1, TextScreen::kColumns);
+        terminal.feed(writer.farewell(memory.screen, TextScreen::kColumns));
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+            for (int column = 0; column < TextScreen::kColumns; ++column) {
+                const auto problem = difference(terminal.cell(row, column), memory.screen.cell(row, column), colours);
+                ASSERT_EQ(problem, "") << "row " << row << " column " << column;
+            }
         }
     }
 }

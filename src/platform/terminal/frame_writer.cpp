@@ -124,11 +124,15 @@ void FrameWriter::moveTo(std::string& out, int row, int column)
     const auto index = static_cast<std::size_t>(row * cursorAddressColumns_ + column);
     if (row < 0 || column < 0 || index >= cursorAddresses_.size()) {
         out += withParameters(capabilities_.cursorAddress, row, column);
+    } else if (CursorAddress& address = cursorAddresses_[index]; address.length != 0) {
+        out.append(address.bytes, address.length);
     } else {
-        std::string& address = cursorAddresses_[index];
-        if (address.empty())
-            address = withParameters(capabilities_.cursorAddress, row, column);
-        out += address;
+        const std::string expanded = withParameters(capabilities_.cursorAddress, row, column);
+        if (expanded.size() <= sizeof address.bytes) {
+            std::copy(expanded.begin(), expanded.end(), address.bytes);
+            address.length = static_cast<std::uint8_t>(expanded.size());
+        }
+        out += expanded;
     }
     cursorRow_ = row;
     cursorColumn_ = column;
@@ -184,7 +188,7 @@ void FrameWriter::usePen(std::string& out, std::uint8_t attribute)
         out += foregrounds_[foreground];
     if (reset || parts.background != pen_.background)
         out += backgrounds_[colours::ansiColour(parts.background)];
-    pen_ = Pen{parts.foreground, parts.background, blink, true};
+    pen_ = Pen{parts.foreground, parts.background, blink, true, attribute};
 }
 
 void FrameWriter::useBackground(std::string& out, std::uint8_t attribute)
@@ -196,10 +200,31 @@ void FrameWriter::useBackground(std::string& out, std::uint8_t attribute)
     usePen(out, static_cast<std::uint8_t>((attribute & 0x70) | foreground | (pen_.blink ? 0x80 : 0)));
 }
 
-void FrameWriter::writeCell(std::string& out, Cell cell)
+// The cells of a row from `from` to `to`: the pen where the attribute changes, the glyphs of each
+// run written straight into the string's room, as every frame and the farewell spend most of
+// their time here.
+void FrameWriter::writeCells(std::string& out, const TextScreen& screen, int row, int from, int to)
 {
-    usePen(out, cell.attribute);
-    cp437::appendUtf8(out, cp437::glyphOf(cell.character));
+    int column = from;
+    while (column < to) {
+        const std::uint8_t attribute = screen.cell(row, column).attribute;
+        if (attribute != pen_.attribute)
+            usePen(out, attribute);
+        int end = column + 1;
+        while (end < to && screen.cell(row, end).attribute == attribute)
+            ++end;
+        const std::size_t at = out.size();
+        out.resize(at + sizeof(cp437::Utf8Glyph::bytes) * static_cast<std::size_t>(end - column));
+        char* put = out.data() + at;
+        for (; column < end; ++column) {
+            const auto& glyph = cp437::kUtf8Glyphs[screen.cell(row, column).character];
+            put[0] = glyph.bytes[0];
+            put[1] = glyph.bytes[1];
+            put[2] = glyph.bytes[2];
+            put += glyph.length;
+        }
+        out.resize(static_cast<std::size_t>(put - out.data()));
+    }
 }
 
 bool FrameWriter::mayEraseTail(const Placement& placement) const
@@ -249,10 +274,9 @@ void FrameWriter::drawRow(std::string& out, const TextScreen& screen, const Plac
                 break;
             end = gap;
         }
+        writeCells(out, screen, row, column, end);
         for (; column < end; ++column) {
-            const Cell cell = screen.cell(row, column);
-            writeCell(out, cell);
-            front_[row][column] = cell;
+            front_[row][column] = screen.cell(row, column);
             frontKnown_[row][column] = true;
         }
         // In the terminal's last column the cursor waits to wrap; where it is then is best not assumed.
@@ -389,25 +413,27 @@ std::string FrameWriter::release()
     return out;
 }
 
-std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns) const
+std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns)
 {
-    FrameWriter writer(capabilities_);
+    FrameWriter& writer = *this;
+    writer.pen_ = Pen{};
+    frontValid_ = false;
     std::string out;
+    // Three bytes a glyph at most, and a colour change now and then.
+    out.reserve(static_cast<std::size_t>(TextScreen::kRows * TextScreen::kColumns * 4));
     for (int row = 0; row < TextScreen::kRows; ++row) {
         int tail = TextScreen::kColumns;
         const Cell last = screen.cell(row, TextScreen::kColumns - 1);
         while (tail > 0 && isBlank(screen.cell(row, tail - 1).character) &&
                looksAlike(screen.cell(row, tail - 1), last))
             --tail;
-        for (int column = 0; column < tail; ++column)
-            writer.writeCell(out, screen.cell(row, column));
+        writer.writeCells(out, screen, row, 0, tail);
         if (tail < TextScreen::kColumns && capabilities_.backColourErase && !capabilities_.clearToLineEnd.empty() &&
             terminalColumns == TextScreen::kColumns) {
             writer.useBackground(out, last.attribute);
             out += capabilities_.clearToLineEnd;
         } else {
-            for (int column = tail; column < TextScreen::kColumns; ++column)
-                writer.writeCell(out, screen.cell(row, column));
+            writer.writeCells(out, screen, row, tail, TextScreen::kColumns);
         }
         out += capabilities_.resetAttributes;
         writer.pen_ = Pen{};

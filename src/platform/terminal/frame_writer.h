@@ -75,8 +75,9 @@ public:
     // The last screen as lines for the normal screen after the program ends: each row in its
     // colours, blank tails erased where that stays inside the screen's 80 columns, then the
     // default colours. Only the terminal's own strings: a terminal without colours gets bold,
-    // blink and reverse where it has them, and no colour at all.
-    std::string farewell(const TextScreen& screen, int terminalColumns) const;
+    // blink and reverse where it has them, and no colour at all. The terminal is handed back
+    // after it: what this writer knew of it is gone.
+    std::string farewell(const TextScreen& screen, int terminalColumns);
 
 private:
     struct Pen {
@@ -84,6 +85,7 @@ private:
         std::uint8_t background = 0;
         bool blink = false;
         bool known = false;
+        int attribute = -1;  // the PC attribute it was chosen for, -1 for none
     };
 
     void moveTo(std::string& out, int row, int column);
@@ -92,7 +94,7 @@ private:
     void useBackground(std::string& out, std::uint8_t attribute);
     bool tryScroll(std::string& out, const TextScreen& screen, const Placement& placement);
     void drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row);
-    void writeCell(std::string& out, Cell cell);
+    void writeCells(std::string& out, const TextScreen& screen, int row, int from, int to);
     bool mayEraseTail(const Placement& placement) const;
     bool isBottomRight(const Placement& placement, int row, int column) const;
 
@@ -101,7 +103,12 @@ private:
     // uses are expanded once: the 16 foregrounds, the 8 backgrounds, and each cursor address.
     std::array<std::string, 16> foregrounds_;
     std::array<std::string, 8> backgrounds_;
-    std::vector<std::string> cursorAddresses_;
+    // An address that does not fit (no terminal of today has one so long) is expanded each time.
+    struct CursorAddress {
+        char bytes[15];
+        std::uint8_t length = 0;
+    };
+    std::vector<CursorAddress> cursorAddresses_;
     int cursorAddressColumns_ = 0;
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> front_{};
     std::array<std::array<bool, TextScreen::kColumns>, TextScreen::kRows> frontKnown_{};

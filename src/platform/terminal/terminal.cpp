@@ -633,7 +633,8 @@ void Terminal::State::end()
         return;
     open = false;
     endwin();
-    delscreen(curses);
+    // The screen's memory is left to the program's end, which comes next: freeing curses's
+    // tables one by one cost more than all the rest of leaving.
     curses = nullptr;
     restoreHandlers();
 }
