@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "image/fixed_data.h"
 #include "platform/scan_codes.h"
 
 namespace selfview::app {
@@ -34,14 +35,14 @@ HostKeyGroup doing(std::string_view names, std::string_view does, HostAction act
     return group;
 }
 
-// Alt+1..Alt+9 and Alt+0 for F1..F10, in the order of the top row.
+// Alt with a bookmark's digit for the F-key that jumps to it: Alt+1 for F1, Alt+0 for F10.
 HostKeyGroup altDigits()
 {
     HostKeyGroup group{"Alt+1..Alt+0", {}, false, {}};
-    for (int index = 0; index < 10; ++index) {
-        const char digit = scan::topRowDigit(index);
-        group.keys.push_back(HostKey{named(std::string_view(&digit, 1), scan::Modifier::Alt), HostAction::PressPcKey,
-                                     static_cast<std::uint8_t>(scan::kF1 + index)});
+    for (std::uint8_t scanCode = fixed::kFirstBookmarkScanCode; scanCode <= fixed::kLastBookmarkScanCode; ++scanCode) {
+        const auto digit = static_cast<char>(fixed::bookmarkDigitOfKey(scanCode));
+        group.keys.push_back(
+            HostKey{named(std::string_view(&digit, 1), scan::Modifier::Alt), HostAction::PressPcKey, scanCode});
     }
     return group;
 }

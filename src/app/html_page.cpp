@@ -199,16 +199,14 @@ std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segme
 
 namespace {
 
-constexpr std::string_view kBookmarkDigits = "1234567890";  // F1..F10
-
 // Where each bookmark's F-key takes a reader who has just started the document: the line at the
 // top of the window after the jump, found by the jump itself. Nothing for a digit without a marker.
 std::array<std::optional<std::uint16_t>, 10> bookmarkLines(const Segment& segment)
 {
     std::array<std::optional<std::uint16_t>, 10> lines;
     const auto bookmarks = findBookmarks(segment);
-    for (std::size_t key = 0; key < kBookmarkDigits.size(); ++key) {
-        const auto digit = static_cast<std::uint8_t>(kBookmarkDigits[key]);
+    for (std::size_t key = 0; key < fixed::kBookmarkDigits.size(); ++key) {
+        const auto digit = static_cast<std::uint8_t>(fixed::kBookmarkDigits[key]);
         if (std::ranges::none_of(bookmarks, [digit](const Bookmark& bookmark) { return bookmark.digit == digit; }))
             continue;
         auto copy = std::make_unique<Segment>(segment);
@@ -264,7 +262,7 @@ std::string staticPage(const Segment& segment)
         out += "<nav class=\"bookmarks\">";
         for (std::size_t key = 0; key < bookmarks.size(); ++key) {
             if (bookmarks[key])
-                out += "<a href=\"#bookmark-" + std::string(1, kBookmarkDigits[key]) + "\">F" +
+                out += "<a href=\"#bookmark-" + std::string(1, fixed::kBookmarkDigits[key]) + "\">F" +
                        std::to_string(key + 1) + "</a>";
         }
         out += "</nav>\n";
@@ -287,7 +285,7 @@ std::string staticPage(const Segment& segment)
     for (std::uint16_t line = 0; line < lineCount; ++line) {
         for (std::size_t key = 0; key < bookmarks.size(); ++key) {
             if (bookmarks[key] == line)
-                out += "<span id=\"bookmark-" + std::string(1, kBookmarkDigits[key]) + "\"></span>";
+                out += "<span id=\"bookmark-" + std::string(1, fixed::kBookmarkDigits[key]) + "\"></span>";
         }
         platform::appendCellSpans(out, lineCells(segment, line, attribute));
         out += '\n';

@@ -6,16 +6,9 @@
 #include "app/host_keys.h"
 #include "display/display.h"
 #include "image/fixed_data.h"
-#include "platform/scan_codes.h"
 
 namespace selfview::app {
 namespace {
-
-// F1 gives "1" and F9 "9"; F10 wraps round to "0".
-std::uint8_t bookmarkDigitOf(std::uint8_t scanCode)
-{
-    return static_cast<std::uint8_t>(platform::scan::topRowDigit(scanCode - fixed::kFirstBookmarkScanCode));
-}
 
 // The command a PC key selects: its scan code in the image's own KeyTable, searched from the
 // first entry, else F1..F10 for the bookmarks; the character code plays no part.
@@ -26,7 +19,7 @@ std::optional<CommandKey> commandOfScanCode(const Segment& segment, std::uint8_t
             return CommandKey{position, 0};
     }
     if (scanCode >= fixed::kFirstBookmarkScanCode && scanCode <= fixed::kLastBookmarkScanCode)
-        return CommandKey{fixed::kBookmarkCommand, bookmarkDigitOf(scanCode)};
+        return CommandKey{fixed::kBookmarkCommand, fixed::bookmarkDigitOfKey(scanCode)};
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "image/cp437.h"
+#include "image/fixed_data.h"
 #include "image/image_file.h"
 #include "image/mz_header.h"
 #include "image/report_format.h"
@@ -101,7 +102,7 @@ void describeDocument(std::string& out, const Segment& segment)
     out += "Bookmarks (line as Row shows it; column as Col shows after the jump: the stored byte position of "
            "the tilde + 1, markup counted):\n";
     for (const auto& bookmark : bookmarks) {
-        const int key = bookmark.digit == '0' ? 10 : bookmark.digit - '0';
+        const int key = fixed::functionKeyOfBookmark(bookmark.digit);
         out += "  F" + std::to_string(key) + (key < 10 ? " " : "") + " ~#" + static_cast<char>(bookmark.digit) +
                " line " + decimal(bookmark.line + 1u) + ", column " + decimal(bookmark.tildePosition + 1) + "\n";
     }

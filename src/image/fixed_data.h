@@ -48,6 +48,18 @@ inline constexpr std::uint8_t kEscScanCode = kKeyTable[kQuitCommand];
 inline constexpr std::uint8_t kBookmarkCommand = 12;
 inline constexpr std::uint8_t kFirstBookmarkScanCode = 0x3B;  // F1
 inline constexpr std::uint8_t kLastBookmarkScanCode = 0x44;   // F10
+// The bookmark each of F1..F10 jumps to: F1 gives "1", F9 "9", and F10 wraps round to "0".
+inline constexpr std::string_view kBookmarkDigits = "1234567890"sv;
+constexpr std::uint8_t bookmarkDigitOfKey(std::uint8_t scanCode)
+{
+    return static_cast<std::uint8_t>(kBookmarkDigits[scanCode - kFirstBookmarkScanCode]);
+}
+// The number of the F-key that jumps to bookmark `digit`: 1 for "1", 10 for "0".
+constexpr int functionKeyOfBookmark(std::uint8_t digit)
+{
+    return static_cast<int>(kBookmarkDigits.find(static_cast<char>(digit))) + 1;
+}
+static_assert(kBookmarkDigits.size() == kLastBookmarkScanCode - kFirstBookmarkScanCode + 1);
 
 // TitleRow: four NULs, the title phrase, blanks, the second phrase, five NULs.
 inline constexpr std::uint16_t kTitleLeadingNuls = 4;

@@ -44,11 +44,10 @@ inline constexpr std::uint8_t kAltF11 = 0x8B;
 
 enum class Modifier { None, Shift, Ctrl, Alt };
 
-// The digits of the top row in the order of their keys, which F1..F10 and Alt+1..Alt+0 follow:
-// the first key is 1, the tenth 0.
+// The digits of the top row in the order of their keys, which the scan codes of Alt+1..Alt+0
+// follow: the first key is 1, the tenth 0.
 inline constexpr std::string_view kTopRowDigits = "1234567890";
-constexpr int topRowIndex(char digit) { return digit == '0' ? 9 : digit - '1'; }
-constexpr char topRowDigit(int index) { return kTopRowDigits[static_cast<std::size_t>(index)]; }
+constexpr int topRowIndex(char digit) { return static_cast<int>(kTopRowDigits.find(digit)); }
 
 // The key a PC BIOS returns for a printable ASCII character typed on a US keyboard (Shift as
 // needed); other characters come as scan code 0 with the character, as Alt+keypad entry gives.
