@@ -1,6 +1,6 @@
 # The web page's engine is a second configuration of this same project, with the emscripten
 # toolchain (src/platform/browser/CMakeLists.txt), built in page-engine/ by every build. Its
-# script and WebAssembly, page.js and the page's font are embedded into selfview as
+# script and WebAssembly and page.js are embedded into selfview as
 # selfview_page_assets.
 include(ExternalProject)
 
@@ -12,9 +12,10 @@ find_file(SELFVIEW_EMSCRIPTEN_TOOLCHAIN Emscripten.cmake
   NO_DEFAULT_PATH REQUIRED)
 # Emscripten's JavaScript optimiser needs acorn, which Debian keeps in its own node folder.
 set(SELFVIEW_NODE_PATH /usr/share/nodejs CACHE PATH "where node finds acorn for emscripten")
-find_file(SELFVIEW_PAGE_FONT Px_IBM_VGA9.ttf PATHS /usr/share/fonts/pc NO_DEFAULT_PATH REQUIRED)
 
 set(pageEngineDir ${PROJECT_BINARY_DIR}/page-engine)
+# The glyph table font/ bakes for the host's pictures, which the page draws with too.
+set(SELFVIEW_VGA_FONT_CPP ${PROJECT_BINARY_DIR}/font/vga_font.cpp)
 # The build command stays the generator's own, so it shares this build's parallel jobs.
 ExternalProject_Add(selfview_page_engine
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -23,8 +24,10 @@ ExternalProject_Add(selfview_page_engine
   # mean nothing to WebAssembly, and some of them break its link; the page starts from none.
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${SELFVIEW_EMSCRIPTEN_TOOLCHAIN} -DCMAKE_BUILD_TYPE=MinSizeRel
     -DSELFVIEW_NODE_PATH=${SELFVIEW_NODE_PATH} -DSELFVIEW_WERROR=${SELFVIEW_WERROR}
+    -DSELFVIEW_VGA_FONT_CPP=${SELFVIEW_VGA_FONT_CPP}
     -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS=
   INSTALL_COMMAND ""
+  DEPENDS selfview_vga_font
   # The inner build knows its own sources; let it look every time.
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${pageEngineDir}/selfview_page_engine.js ${pageEngineDir}/selfview_page_engine.wasm)
@@ -36,6 +39,5 @@ embed_binary(OUTPUT ${pageAssets}/engine_wasm.cpp INPUT ${pageEngineDir}/selfvie
   FUNCTION pageEngineWasm DEPENDS selfview_page_engine)
 embed_binary(OUTPUT ${pageAssets}/glue_script.cpp INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/page.js
   FUNCTION pageGlueScript)
-embed_binary(OUTPUT ${pageAssets}/font.cpp INPUT ${SELFVIEW_PAGE_FONT} FUNCTION pageFont)
 add_library(selfview_page_assets STATIC ${pageAssets}/engine_script.cpp ${pageAssets}/engine_wasm.cpp
-  ${pageAssets}/glue_script.cpp ${pageAssets}/font.cpp)
+  ${pageAssets}/glue_script.cpp)

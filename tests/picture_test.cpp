@@ -166,6 +166,34 @@ TEST(Picture, CursorIsThePcUnderlineWhereTheViewerLeftIt)
     EXPECT_EQ(outsideTheUnderline, 0);
 }
 
+// The web page's layers: the picture with blinking text hidden, and without the cursor, differ
+// from shot's only in those dots.
+TEST(Picture, BlinkPhaseHidesOnlyTheBlinkingTextAndTheCursorCanBeLeftOut)
+{
+    TextScreen screen;
+    writeCellAt(screen, 2, 3, 'A', 0x9E);  // blinking yellow on blue
+    writeCellAt(screen, 2, 4, 'B', 0x1E);  // the same, steady
+    screen.setCursor(5, 6);
+    const Picture shown = picture::drawScreen(screen);
+    const Picture hidden = picture::drawScreen(screen, {.blink = picture::BlinkPhase::TextHidden});
+    const Picture noCursor = picture::drawScreen(screen, {.cursor = false});
+    int textDots = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const bool blinkingCell = y / 16 == 2 && x / 9 == 3;
+            const bool cursorDot = y / 16 == 5 && y % 16 >= picture::kCursorFirstRow && x / 9 == 6;
+            if (blinkingCell) {
+                EXPECT_EQ(hidden.at(x, y), 1) << "the blue background alone at " << x << "," << y;
+                textDots += shown.at(x, y) == 14;
+            } else {
+                EXPECT_EQ(hidden.at(x, y), shown.at(x, y)) << x << "," << y;
+            }
+            EXPECT_EQ(noCursor.at(x, y) != shown.at(x, y), cursorDot && shown.at(x, y) != 0) << x << "," << y;
+        }
+    }
+    EXPECT_GT(textDots, 10) << "the shown phase has the glyph";
+}
+
 TEST(Picture, ScaleRepeatsEveryPixel)
 {
     const FindPrompt prompt;

@@ -16,6 +16,5 @@ std::span<const std::uint8_t> manualImage();
 std::span<const std::uint8_t> pageEngineScript();
 std::span<const std::uint8_t> pageEngineWasm();
 std::span<const std::uint8_t> pageGlueScript();
-std::span<const std::uint8_t> pageFont();
 
 }  // namespace selfview::embedded

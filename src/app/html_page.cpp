@@ -1,22 +1,29 @@
 #include "app/html_page.h"
 
+#include <nettle/sha2.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "app/embedded.h"
+#include "app/shot.h"
 #include "commands/commands.h"
 #include "display/display.h"
 #include "image/cp437.h"
 #include "image/describe.h"
+#include "image/extract.h"
 #include "image/fixed_data.h"
 #include "image/layout.h"
 #include "image/text_model.h"
 #include "platform/html_cells.h"
 #include "platform/memory_machine.h"
 #include "platform/pc_colours.h"
+#include "platform/refusing_files.h"
 
 namespace selfview::app {
 namespace {
@@ -46,11 +53,22 @@ std::string_view asText(std::span<const std::uint8_t> bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The bytes as zlib deflates them, which the browser's DecompressionStream("deflate") takes back.
+std::vector<std::uint8_t> deflated(std::span<const std::uint8_t> bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::bad_alloc();
+    out.resize(size);
+    return out;
+}
+
 // A script's text inside <script>: only "</script" could end the element early. The scripts
 // are ours and have it nowhere but, should one ever come, in a string, where "<\/" means the same.
-std::string scriptElement(std::string_view script)
+std::string scriptText(std::string_view script)
 {
-    std::string out = "<script>";
+    std::string out;
     constexpr std::string_view kEnd = "</script";
     for (std::size_t at = 0; at < script.size(); ++at) {
         out += script[at];
@@ -60,16 +78,27 @@ std::string scriptElement(std::string_view script)
         if (ends)
             out += '\\';
     }
-    out += "</script>\n";
     return out;
 }
 
+// The glyph tables the page's engine draws with come from this font, whose licence asks for
+// the notice.
 constexpr std::string_view kFontNotice =
-    "The font is Px437 IBM VGA 9x16 from the Ultimate Oldschool PC Font Pack by VileR\n"
+    "The screen's glyphs are those of Px437 IBM VGA 9x16 from the Ultimate Oldschool PC Font Pack by VileR\n"
     "(https://int10h.org/oldschool-pc-fonts/), licensed under the Creative Commons Attribution-ShareAlike\n"
     "4.0 International licence (https://creativecommons.org/licenses/by-sa/4.0/).";
 
 }  // namespace
+
+std::string cspSource(std::string_view text)
+{
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    sha256_digest(&context, digest.size(), digest.data());
+    return "'sha256-" + base64(digest) + "'";
+}
 
 void appendHtmlEscaped(std::string& out, std::string_view text)
 {
@@ -86,55 +115,68 @@ void appendHtmlEscaped(std::string& out, std::string_view text)
 
 std::string pageStylesheet()
 {
-    std::string out = "/* ";
-    out += kFontNotice;
-    out += " */\n@font-face { font-family: \"Px437 IBM VGA9\"; src: url(\"data:font/ttf;base64,";
-    out += base64(embedded::pageFont());
-    out += "\") format(\"truetype\"); }\n";
-    // One cell is 9x16 pixels times a whole-number scale; the page's script picks the scale.
-    out += ".screen, .text { --cell-scale: 1; font-family: \"Px437 IBM VGA9\", monospace;\n"
-           "  font-size: calc(16px * var(--cell-scale)); line-height: calc(16px * var(--cell-scale));\n"
-           "  font-kerning: none; font-variant-ligatures: none; white-space: pre; margin: 0; }\n"
-           ".screen { position: relative; width: calc(720px * var(--cell-scale));\n"
-           "  height: calc(400px * var(--cell-scale)); overflow: hidden; outline: none; background: #000000; }\n"
-           ".screen .row { display: block; height: calc(16px * var(--cell-scale)); }\n"
-           ".screen span, .text span { color: var(--fg); background: var(--bg); }\n";
+    // A cell is 9x16 pixels; a font of the system's stands in for the VGA's where HTML draws the
+    // cells, the interactive page paints them itself.
+    std::string out =
+        ".screen, .text { font-family: \"Px437 IBM VGA9\", \"DejaVu Sans Mono\", monospace; font-size: 16px;\n"
+        "  line-height: 16px; font-kerning: none; font-variant-ligatures: none; white-space: pre; margin: 0; }\n"
+        ".screen { position: relative; width: 80ch; height: 400px; overflow: hidden; background: #000000; }\n"
+        ".screen .row { display: block; height: 16px; }\n"
+        ".screen span, .text span { color: var(--fg); background: var(--bg); }\n";
     for (std::size_t colour = 0; colour < platform::colours::kPcRgb.size(); ++colour) {
         out += ".f" + std::to_string(colour) + " { --fg: " + platform::colours::kPcRgb[colour] + "; }\n";
         if (colour < 8)
             out += ".b" + std::to_string(colour) + " { --bg: " + platform::colours::kPcRgb[colour] + "; }\n";
     }
-    // Blink as on a PC: the foreground turns to the background and back, every cell in step,
-    // because one animation on the screen drives them all.
-    out += ".screen, .text { --blink-on: 1; animation: blink 0.457s infinite; }\n"
-           "@keyframes blink { 0%, 49.9% { --blink-on: 1; } 50%, 100% { --blink-on: 0; } }\n"
-           ".screen .blink, .text .blink { color: color-mix(in srgb, var(--fg) calc(var(--blink-on) * 100%), "
-           "var(--bg)); }\n"
-           ".cursor { position: absolute; left: calc(var(--cursor-column) * 9px * var(--cell-scale));\n"
-           "  top: calc((var(--cursor-row) * 16px + 14px) * var(--cell-scale)); width: calc(9px * var(--cell-scale));\n"
-           "  height: calc(2px * var(--cell-scale)); background: var(--fg); animation: cursor 0.229s infinite; }\n"
-           "@keyframes cursor { 0%, 49.9% { visibility: visible; } 50%, 100% { visibility: hidden; } }\n"
-           "@media (prefers-reduced-motion: reduce) { .screen, .text, .cursor { animation: none; } }\n";
+    // Blink as on a PC: the text turns to the background and back. Only the blinking runs and the
+    // cursor are animated, so a page with nothing blinking has no animation but the cursor's.
+    out += ".blink { animation: blink 0.457s step-end infinite; }\n"
+           "@keyframes blink { 50% { color: var(--bg); } }\n"
+           ".cursor { position: absolute; left: calc(var(--cursor-column) * 1ch);\n"
+           "  top: calc(var(--cursor-row) * 16px + 14px); width: 1ch; height: 2px; background: var(--fg);\n"
+           "  animation: cursor 0.229s step-end infinite; }\n"
+           "@keyframes cursor { 50% { opacity: 0; } }\n"
+           "@media (prefers-reduced-motion: reduce) { .blink, .cursor { animation: none; } }\n";
     return out;
 }
 
-std::string pageHead(std::string_view title, std::string_view pageStyle)
+std::string pageHead(std::string_view title, std::string_view pageStyle, std::span<const std::string> scripts)
 {
+    std::string style = pageStylesheet();
+    style += pageStyle;
+    // Nothing may load or run but what the page holds: its style, its scripts and the engine.
+    std::string policy = "default-src 'none'; base-uri 'none'; form-action 'none'; style-src " + cspSource(style);
+    if (!scripts.empty()) {
+        policy += "; script-src 'wasm-unsafe-eval'";
+        for (const auto& script : scripts)
+            policy += " " + cspSource(script);
+    }
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<meta name=\"viewport\" content=\"width=device-width\">\n<title>";
+                      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+    out += policy;
+    out += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     appendHtmlEscaped(out, title);
-    out += "</title>\n<!--\n";
-    out += kFontNotice;
-    out += "\n-->\n<style>\n";
-    out += pageStylesheet();
-    out += pageStyle;
+    out += "</title>\n<style>";
+    out += style;
     out += "</style>\n</head>\n<body>\n";
     return out;
 }
 
-std::string screenElement(const platform::TextScreen& screen)
+std::string cursorRule(const platform::TextScreen& screen)
 {
-    std::string out = "<div class=\"screen\" id=\"screen\" tabindex=\"0\">";
+    return "#cursor { --cursor-row: " + std::to_string(screen.cursorRow()) +
+           "; --cursor-column: " + std::to_string(screen.cursorColumn()) + "; }\n";
+}
+
+std::string screenElement(const platform::TextScreen& screen, std::string_view label)
+{
+    std::string out = "<div class=\"screen\" id=\"screen\" tabindex=\"0\"";
+    if (!label.empty()) {
+        out += " role=\"region\" aria-label=\"";
+        appendHtmlEscaped(out, label);
+        out += "\"";
+    }
+    out += "><div class=\"rows\" id=\"rows\">";
     std::array<platform::Cell, platform::TextScreen::kColumns> cells{};
     for (int row = 0; row < platform::TextScreen::kRows; ++row) {
         for (int column = 0; column < platform::TextScreen::kColumns; ++column)
@@ -143,11 +185,9 @@ std::string screenElement(const platform::TextScreen& screen)
         platform::appendCellSpans(out, cells);
         out += "</div>";
     }
-    const std::string row = std::to_string(screen.cursorRow());
-    const std::string column = std::to_string(screen.cursorColumn());
-    out += "<div class=\"cursor f" + std::to_string(platform::cursorForeground(screen)) +
-           "\" id=\"cursor\" data-row=\"" + row + "\" data-column=\"" + column + "\" style=\"--cursor-row: " + row +
-           "; --cursor-column: " + column + "\"></div></div>\n";
+    out += "</div><div class=\"cursor f" + std::to_string(platform::cursorForeground(screen)) +
+           "\" id=\"cursor\" data-row=\"" + std::to_string(screen.cursorRow()) + "\" data-column=\"" +
+           std::to_string(screen.cursorColumn()) + "\"></div></div>\n";
     return out;
 }
 
@@ -171,28 +211,150 @@ std::string titlePhrase(const Segment& segment)
     return phrase;
 }
 
+namespace {
+
+constexpr std::string_view kBookmarkDigits = "1234567890";  // F1..F10
+
+// The page's own rules: the screen placed and sized by its script in device pixels, the line
+// under it for notices and settings, the key bar, and what is printed.
+constexpr std::string_view kInteractiveStyle =
+    "html, body { margin: 0; background: #000000; color: #aaaaaa; }\n"
+    "body { font: 14px/1.3 system-ui, sans-serif; }\n"
+    ".screen:focus { outline: none; }\n"
+    ".screen:focus-visible { outline: 2px solid #55ffff; outline-offset: 1px; }\n"
+    ".screen canvas { position: absolute; left: 0; top: 0; width: 100%; height: 100%; image-rendering: pixelated; }\n"
+    ".rows { position: relative; z-index: 1; transform-origin: 0 0; }\n"
+    ".painted .rows span { color: transparent; background: transparent; animation: none; }\n"
+    ".painted .rows ::selection { background: rgba(85, 255, 255, 0.4); }\n"
+    ".painted .cursor { display: none; }\n"
+    "#blink-layer { animation: layer-blink 0.457s step-end infinite; }\n"
+    "#cursor-layer { animation: layer-blink 0.229s step-end infinite; }\n"
+    "@keyframes layer-blink { 50% { opacity: 0; } }\n"
+    "@media (prefers-reduced-motion: reduce) { #blink-layer, #cursor-layer { animation: none; } }\n"
+    ".controls { display: flex; flex-wrap: wrap; align-items: center; gap: 4px; padding: 3px 6px; }\n"
+    ".notice { margin: 0; flex: 1 1 16em; }\n"
+    ".notice:empty { flex: 0 0 0; }\n"
+    ".starting { opacity: 0; animation: reveal 0s 3s forwards; }\n"
+    "@keyframes reveal { to { opacity: 1; } }\n"
+    "button, summary { font: inherit; color: #ffffff; background: #2a2a2a; border: 1px solid #666666;\n"
+    "  border-radius: 4px; padding: 2px 10px; min-height: 30px; cursor: pointer; box-sizing: border-box; }\n"
+    "button:focus-visible, summary:focus-visible { outline: 2px solid #55ffff; }\n"
+    "summary { display: inline-flex; align-items: center; list-style: none; }\n"
+    "summary::-webkit-details-marker { display: none; }\n"
+    ".help { position: relative; }\n"
+    ".help p { position: absolute; right: 0; bottom: 100%; width: min(36em, 90vw); margin: 0; padding: 8px;\n"
+    "  background: #111111; border: 1px solid #666666; z-index: 3; }\n"
+    ".keybar { display: flex; flex-wrap: wrap; gap: 4px; }\n"
+    ".keybar[hidden] { display: none; }\n"
+    ".keybar button, .keybar summary { min-width: 44px; min-height: 40px; padding: 2px 8px; }\n"
+    ".menu { position: relative; }\n"
+    ".menu[open] > div { position: absolute; bottom: 100%; left: 0; display: flex; flex-wrap: wrap; gap: 4px;\n"
+    "  padding: 4px; background: #111111; border: 1px solid #666666; z-index: 3; width: max-content; }\n"
+    ".entry-input { position: fixed; left: 0; bottom: 0; width: 1px; height: 1px; opacity: 0; font-size: 16px;\n"
+    "  border: 0; padding: 0; }\n"
+    ".sr-only { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }\n"
+    ".printout { display: none; }\n"
+    "noscript pre { color: #aaaaaa; white-space: pre-wrap; margin: 6px; }\n"
+    "@media print { html, body { background: none; color: #000000; }\n"
+    "  .viewer, .controls, .keybar, .help, .notice { display: none; }\n"
+    "  .printout, noscript pre { display: block; font: 10pt/1.2 monospace; color: #000000; margin: 0;\n"
+    "    white-space: pre-wrap; overflow-wrap: anywhere; } }\n";
+
+// What the page says about keys: the viewer's, and the browser's that it leaves alone.
+constexpr std::string_view kKeysHelp =
+    "<details class=\"help\" id=\"help\"><summary>Help</summary><p>The document's keys work as on a PC: the "
+    "arrows, PgUp, PgDn, Home and End move; F finds (Ctrl+F and Alt+F too), C continues the find, T writes the "
+    "document to a file or, as LPT1, prints it; F1 to F10 or Alt+1 to Alt+0 jump to the bookmarks; Esc ends the "
+    "viewer, and any key then reads again from the same line. The wheel scrolls three lines, a swipe moves by "
+    "rows, the key bar has the keys for touch screens. The browser keeps its own keys: Ctrl+T, Ctrl+W and Ctrl+N "
+    "(tabs and windows), Tab (it moves the focus out of the viewer), and Ctrl+P, which prints the document's "
+    "text. Fit scales the screen to the window; Sharp keeps whole pixels.</p></details>";
+
+std::string keyBar(const Segment& segment)
+{
+    std::string out = "<div class=\"keybar\" id=\"keybar\" role=\"toolbar\" aria-label=\"Keys\" hidden>";
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kMoves{{
+        {"Up", "\xE2\x86\x91"},
+        {"Down", "\xE2\x86\x93"},
+        {"PgUp", "PgUp"},
+        {"PgDn", "PgDn"},
+        {"Home", "Home"},
+        {"End", "End"},
+        {"Left", "\xE2\x86\x90"},
+        {"Right", "\xE2\x86\x92"},
+    }};
+    for (const auto& [key, label] : kMoves) {
+        out += "<button type=\"button\" data-key=\"";
+        out += key;
+        out += "\" aria-label=\"";
+        out += key;
+        out += "\">";
+        out += label;
+        out += "</button>";
+    }
+    out += "<button type=\"button\" data-key=\"f\" data-entry=\"\">Find</button>"
+           "<button type=\"button\" data-key=\"c\">Cont</button>";
+    const auto bookmarks = findBookmarks(segment);
+    if (!bookmarks.empty()) {
+        out += "<details class=\"menu\"><summary>Bookmarks</summary><div>";
+        for (std::size_t key = 0; key < kBookmarkDigits.size(); ++key) {
+            const auto digit = static_cast<std::uint8_t>(kBookmarkDigits[key]);
+            if (std::ranges::none_of(bookmarks, [digit](const Bookmark& mark) { return mark.digit == digit; }))
+                continue;
+            out += "<button type=\"button\" data-key=\"F" + std::to_string(key + 1) + "\">" +
+                   std::string(1, kBookmarkDigits[key]) + "</button>";
+        }
+        out += "</div></details>";
+    }
+    out += "<details class=\"menu\"><summary>Write</summary><div>"
+           "<button type=\"button\" data-key=\"t\" data-entry=\"\">Write a file</button>"
+           "<button type=\"button\" id=\"download-text\">Download the text (UTF-8)</button></div></details>"
+           "<button type=\"button\" data-key=\"Esc\">Esc</button>"
+           "<input class=\"entry-input\" id=\"entry\" autocomplete=\"off\" autocapitalize=\"off\" "
+           "autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"done\" aria-label=\"The viewer's entry\">"
+           "</div>";
+    return out;
+}
+
+}  // namespace
+
 std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segment& segment)
 {
     const std::string phrase = titlePhrase(segment);
-    std::string out = pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase),
-                               // Centred by its margins, which, unlike centring in the flex box,
-                               // keep all of a screen larger than the window in reach.
-                               "body { margin: 0; height: 100vh; display: flex; background: #000000; }\n"
-                               ".screen { margin: auto; flex-shrink: 0; }\n"
-                               ".printout { display: none; }\n"
-                               "@media print { body { display: block; height: auto; background: none; }\n"
-                               "  .screen { display: none; }\n"
-                               "  .printout { display: block; font: 10pt monospace; color: #000000; } }\n");
-    // The engine draws every row before the first key wait.
-    out += screenElement(platform::TextScreen{});
-    out += "<pre class=\"printout\" id=\"printout\"></pre>\n"
-           "<script type=\"application/octet-stream\" id=\"image\">";
-    out += base64(imageFile);
+    const std::string_view title = phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase);
+    // The start screen as shot has it, so that the page shows it before, or without, its script.
+    auto copy = std::make_unique<Segment>(segment);
+    platform::RefusingFiles refusing;
+    const platform::TextScreen first = takeShot(*copy, {}, refusing);
+
+    const std::array<std::string, 2> scripts{scriptText(asText(embedded::pageEngineScript())),
+                                             scriptText(asText(embedded::pageGlueScript()))};
+    std::string style(kInteractiveStyle);
+    style += cursorRule(first);
+    std::string out = pageHead(title, style, scripts);
+    out += "<!--\n";
+    out += kFontNotice;
+    out += "\n-->\n<main class=\"viewer\" id=\"viewer\">";
+    out += screenElement(first, title);
+    out += "</main>\n<div class=\"controls\" id=\"controls\"><p class=\"notice starting\" id=\"notice\">"
+           "The viewer did not start: this browser blocked or lacks its script. The text is in the page's "
+           "source.</p>";
+    out += keyBar(segment);
+    out += "<button type=\"button\" id=\"keys-toggle\" aria-controls=\"keybar\" aria-expanded=\"false\" "
+           "hidden>Keys</button><button type=\"button\" id=\"scale-toggle\" hidden>Fit</button>";
+    out += kKeysHelp;
+    out += "</div>\n";
+    out += "<div class=\"sr-only\" id=\"live\" aria-live=\"polite\"></div>\n"
+           "<pre class=\"printout\" id=\"printout\"></pre>\n<noscript><p class=\"notice\">The viewer needs "
+           "scripts, which this browser does not run for this page. The document's text follows.</p><pre>";
+    appendHtmlEscaped(out, extractText(segment, TextFormat::Plain));
+    out += "</pre></noscript>\n<script type=\"application/octet-stream\" id=\"image\">";
+    out += base64(deflated(imageFile));
     out += "</script>\n<script type=\"application/octet-stream\" id=\"engine\">";
-    out += base64(embedded::pageEngineWasm());
+    out += base64(deflated(embedded::pageEngineWasm()));
     out += "</script>\n";
-    out += scriptElement(asText(embedded::pageEngineScript()));
-    out += scriptElement(asText(embedded::pageGlueScript()));
+    for (const auto& script : scripts)
+        out += "<script>" + script + "</script>\n";
     out += "</body>\n</html>\n";
     return out;
 }

@@ -53,7 +53,7 @@ std::string renderAnsi(const TextScreen& screen)
 std::string renderHtml(const TextScreen& screen, std::string_view title)
 {
     std::string out = pageHead(title.empty() ? std::string_view("selfview screen") : title,
-                               "body { background: #202020; margin: 1em; }\n");
+                               "body { background: #202020; margin: 1em; }\n" + cursorRule(screen));
     out += screenElement(screen);
     out += "</body>\n</html>\n";
     return out;

@@ -80,6 +80,11 @@ CommandKey readCommandKey(Machine& machine)
     }
 }
 
+bool commandWaitTakes(const Segment& segment, platform::Key key, platform::KeyHabits habits)
+{
+    return commandOfScanCode(segment, key.scanCode) || hostKeyFor(key, habits);
+}
+
 ResumePoint quit(Machine&) { return ResumePoint::Quit; }
 
 const CommandTable& standardCommandTable() { return kStandardCommandTable; }
@@ -106,11 +111,13 @@ void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint res
     }
 }
 
-void runViewer(Machine& machine)
+void runViewer(Machine& machine, std::int16_t topLine, const CommandTable& table)
 {
-    // Only topLine is reset; columnOffset, drawRow and currentAttribute start as the image stores them.
-    ViewState(machine.segment).setTopLine(0);
-    runCommandLoop(machine, standardCommandTable(), ResumePoint::ColourAndRedraw);
+    // Only topLine is set; columnOffset, drawRow and currentAttribute start as the image stores them.
+    ViewState view(machine.segment);
+    view.setTopLine(topLine);
+    commands::clampTopLine(view);
+    runCommandLoop(machine, table, ResumePoint::ColourAndRedraw);
 }
 
 }  // namespace selfview::app

@@ -29,6 +29,11 @@ struct CommandKey {
     friend bool operator==(const CommandKey&, const CommandKey&) = default;
 };
 
+// Whether `key` does anything at a command wait: a scan code of the image's KeyTable, F1..F10,
+// or one of the host's keys for a reader with `habits`. The web page asks, to leave every other
+// key to the browser.
+bool commandWaitTakes(const Segment& segment, platform::Key key, platform::KeyHabits habits);
+
 // Waits for a key that selects a command; other keys are consumed without drawing anything.
 // When the input has ended, the reader can press nothing more, so that counts as Esc. A reader
 // at a terminal or in a web page has the host's keys too (host_keys.h) where the image's
@@ -43,7 +48,8 @@ const CommandTable& standardCommandTable();
 // The loop, entered at `resume`, until a handler returns Quit.
 void runCommandLoop(Machine& machine, const CommandTable& table, ResumePoint resume);
 
-// Start-up and the loop until Esc. The screen stays as last drawn.
-void runViewer(Machine& machine);
+// Start-up and the loop until Esc. The screen stays as last drawn. The document starts at its
+// first line, or at `topLine` where a reader comes back to a page that was left there.
+void runViewer(Machine& machine, std::int16_t topLine = 0, const CommandTable& table = standardCommandTable());
 
 }  // namespace selfview::app

@@ -44,6 +44,10 @@ inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{0x4B
 inline constexpr std::uint8_t kQuitCommand = 4;
 inline constexpr std::uint8_t kEscScanCode = kKeyTable[kQuitCommand];
 
+// The find and its continuation, which the web page tells about when they find nothing.
+inline constexpr std::uint8_t kFindCommand = 10;
+inline constexpr std::uint8_t kContinueCommand = 11;
+
 // The function keys F1 to F10 share the last command position.
 inline constexpr std::uint8_t kBookmarkCommand = 12;
 inline constexpr std::uint8_t kFirstBookmarkScanCode = 0x3B;  // F1

@@ -8,9 +8,11 @@ namespace {
 using platform::TextScreen;
 
 // One text-mode cell's dots: the glyph, its 9th column where the cell has one, the cursor.
-void drawCell(Picture& picture, int row, int column, platform::Cell cell, bool hasCursor, CellWidth width)
+void drawCell(Picture& picture, int row, int column, platform::Cell cell, bool hasCursor, CellWidth width,
+              BlinkPhase blink)
 {
     const int dots = dotsOf(width);
+    const bool textHidden = blink == BlinkPhase::TextHidden && platform::colours::split(cell.attribute).blink;
     const auto& glyph = vgaGlyph(width, cell.character);
     const auto colours = platform::colours::split(cell.attribute);
     const bool ninthRepeatsEighth = repeatsEighthDot(cell.character);
@@ -22,7 +24,7 @@ void drawCell(Picture& picture, int row, int column, platform::Cell cell, bool h
                                             static_cast<std::size_t>(column) * dots];
         for (int dot = 0; dot < dots; ++dot) {
             const int glyphDot = dot < kGlyphDots ? dot : (ninthRepeatsEighth ? kGlyphDots - 1 : -1);
-            const bool lit = cursorLine || (glyphDot >= 0 && (bits & (0x80u >> glyphDot)) != 0);
+            const bool lit = cursorLine || (!textHidden && glyphDot >= 0 && (bits & (0x80u >> glyphDot)) != 0);
             out[dot] = lit ? colours.foreground : colours.background;
         }
     }
@@ -53,8 +55,8 @@ Picture drawScreen(const TextScreen& screen, PictureOptions options)
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
-            const bool hasCursor = screen.cursorRow() == row && screen.cursorColumn() == column;
-            drawCell(picture, row, column, screen.cell(row, column), hasCursor, options.cellWidth);
+            const bool hasCursor = options.cursor && screen.cursorRow() == row && screen.cursorColumn() == column;
+            drawCell(picture, row, column, screen.cell(row, column), hasCursor, options.cellWidth, options.blink);
         }
     }
     return scaled(picture, options.scale);

@@ -50,9 +50,15 @@ static_assert(kPalette[1] == Rgb{0x00, 0x00, 0xAA} && kPalette[6] == Rgb{0xAA, 0
 
 inline constexpr int kMaxScale = 8;
 
+// Which of the two phases of blink a picture shows: the text of blinking cells, or their
+// background where the text was.
+enum class BlinkPhase { TextShown, TextHidden };
+
 struct PictureOptions {
     CellWidth cellWidth = CellWidth::NineDots;
     int scale = 1;  // each dot as scale x scale pixels, 1 to kMaxScale
+    BlinkPhase blink = BlinkPhase::TextShown;
+    bool cursor = true;  // the web page shows its cursor as a blinking element of its own
 };
 
 // The PC's underline cursor: the last two of a cell's 16 scan lines, in the cell's foreground.
@@ -69,7 +75,8 @@ struct Picture {
 };
 
 // The screen as the VGA shows it: 720x400 with 9-dot cells, 640x400 with 8-dot ones, times the
-// scale. Blinking cells are drawn in the phase that shows them; the cursor is drawn where it is.
+// scale. Blinking cells are drawn in the phase `options.blink` names; the cursor, where
+// `options.cursor` asks for it, where it is.
 Picture drawScreen(const platform::TextScreen& screen, PictureOptions options = {});
 
 }  // namespace selfview::picture

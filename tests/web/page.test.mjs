@@ -1,6 +1,6 @@
 // The interactive page in a real browser: what it does beyond the cells that the differential
-// test compares: title, requests, downloads and printing, Esc and the restart, blink, the font
-// and its size.
+// test compares: title, requests, downloads and printing, Esc and the restart, blink and idle,
+// its policy, the page before and without its script, screen readers, and its size.
 import assert from "node:assert/strict";
 import { readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
@@ -70,119 +70,165 @@ test("LPT1, LPT2 and PRN open the print dialog with the plain text; NUL writes n
   });
 });
 
-test("Esc leaves the last screen; a key or a click starts the document again", async () => {
-  const first = await shotScreen(demo, "", folder);
+test("Esc leaves the last screen with a notice; a key or a click reads again from the same line", async () => {
   const paged = await shotScreen(demo, "PgDn PgDn", folder);
   await withPage(demoPage, async ({ page }) => {
+    await typeKeys(page, ["PageDown", "PageDown"]);
     for (const restart of [() => page.keyboard.press("a"), () => page.mouse.click(100, 100)]) {
-      await typeKeys(page, ["PageDown", "PageDown", "Escape"]);
+      await typeKeys(page, ["Escape"]);
       assert.deepEqual((await readScreen(page)).rows, paged.rows, "the last screen stays");
+      assert.equal(await page.textContent("#notice"), "The viewer has ended. Press a key or tap to read again.");
       const waits = Number(await page.evaluate(() => document.getElementById("screen").dataset.waits));
       await restart();
       await untilKeyWaits(page, waits + 1);
       const shown = await readScreen(page);
-      assert.deepEqual(shown.rows, first.rows, "the first page again");
-      assert.deepEqual(shown.cursor, first.cursor);
+      assert.deepEqual(shown.rows, paged.rows, "the same line at the top again");
+      assert.deepEqual(shown.cursor, paged.cursor);
+      assert.equal(await page.textContent("#notice"), "");
     }
   });
 });
 
-// The colour of each blinking cell's text as drawn, sampled `times` times over a second and a half.
-async function blinkSamples(page, times) {
+// Whether each of the page's layers is shown, and its opacity, sampled `times` times over a second.
+async function layerSamples(page, times) {
   const samples = [];
   for (let i = 0; i < times; ++i) {
-    samples.push(await page.evaluate(() => {
-      const context = new OffscreenCanvas(1, 1).getContext("2d");
-      return Array.from(document.querySelectorAll("#screen .blink"), (span) => {
-        context.fillStyle = getComputedStyle(span).color;
-        context.fillRect(0, 0, 1, 1);
-        const [red, green, blue] = context.getImageData(0, 0, 1, 1).data;
-        return `rgb(${red}, ${green}, ${blue})`;
-      });
-    }));
-    await page.waitForTimeout(1500 / times);
+    samples.push(await page.evaluate(() => ["blink-layer", "cursor-layer"].map((id) => {
+      const layer = document.getElementById(id);
+      return layer.hidden ? "hidden" : getComputedStyle(layer).opacity;
+    }).join()));
+    await page.waitForTimeout(1000 / times);
   }
   return samples;
 }
 
-test("blink turns the text to its background and back, every cell in step", async () => {
-  const yellow = "rgb(255, 255, 85)";
-  const blue = "rgb(0, 0, 170)";
-  const red = "rgb(170, 0, 0)";
-  const black = "rgb(0, 0, 0)";
+test("blink and the cursor are layers of their own that blink by opacity alone", async () => {
   await withPage(blinkingPage, async ({ page }) => {
-    const samples = await blinkSamples(page, 15);
-    const phases = new Set(samples.map((colours) => colours.join()));
-    assert.ok(phases.has([yellow, blue].join()), "text shown");
-    assert.ok(phases.has([black, red].join()), "text hidden, in both cells at once");
-    assert.equal(phases.size, 2, [...phases].join(" | "));
+    // The blink layer holds the blinking text and nothing else.
+    const dots = await page.evaluate(() => {
+      const layer = document.getElementById("blink-layer");
+      const data = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
+      const colours = new Set();
+      for (let at = 0; at < data.length; at += 4) if (data[at + 3] !== 0) colours.add(data.slice(at, at + 3).join());
+      return [...colours].sort();
+    });
+    assert.deepEqual(dots, ["0,0,170", "255,255,85"], "yellow and blue text, nothing else");
+    const phases = new Set((await layerSamples(page, 12)).map((sample) => sample.split(",")[0]));
+    assert.deepEqual([...phases].sort(), ["0", "1"]);
   });
   await withPage(blinkingPage, async ({ page }) => {
-    const phases = new Set((await blinkSamples(page, 6)).map((colours) => colours.join()));
-    assert.deepEqual([...phases], [[yellow, blue].join()]);
+    assert.deepEqual(new Set(await layerSamples(page, 5)), new Set(["1,1"]), "still under reduced motion");
   }, { reducedMotion: "reduce" });
-});
-
-test("the font size is the largest whole multiple of 16 px whose screen fits the window", async () => {
-  const cases = [
-    { width: 800, height: 500, fontSize: "16px", screenWidth: 720 },
-    { width: 600, height: 300, fontSize: "16px", screenWidth: 720 },
-    { width: 1440, height: 800, fontSize: "32px", screenWidth: 1440 },
-    { width: 2200, height: 1300, fontSize: "48px", screenWidth: 2160 },
-  ];
   await withPage(demoPage, async ({ page }) => {
-    for (const { width, height, fontSize, screenWidth } of cases) {
-      await page.setViewportSize({ width, height });
-      await page.waitForFunction((size) => getComputedStyle(document.getElementById("screen")).fontSize === size,
-                                 fontSize, { timeout: 5000 }).catch(() => {});
-      const measured = await page.evaluate(() => {
-        const screen = document.getElementById("screen");
-        return { fontSize: getComputedStyle(screen).fontSize, width: screen.getBoundingClientRect().width };
-      });
-      assert.deepEqual(measured, { fontSize, width: screenWidth }, `window ${width}x${height}`);
-    }
+    await typeKeys(page, ["End"]);
+    assert.equal((await layerSamples(page, 1))[0].split(",")[0], "hidden", "no layer where nothing blinks");
   });
 });
 
-// A PNG's pixels as [r, g, b] triples, decoded by the browser.
-async function pixelsOf(page, png) {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    return { width: bitmap.width, height: bitmap.height, data: Array.from(data) };
-  }, png.toString("base64"));
-}
+test("idle with nothing blinking, the page recalculates no style", async () => {
+  const still = makeImage(folder, "STILL", "~1Fnothing here blinks\r\n");
+  await withPage(makePage(folder, still), async ({ page, context }) => {
+    const session = await context.newCDPSession(page);
+    await session.send("Performance.enable");
+    const recalcs = async () => (await session.send("Performance.getMetrics")).metrics
+      .find((metric) => metric.name === "RecalcStyleCount").value;
+    await page.waitForTimeout(300);
+    const before = await recalcs();
+    await page.waitForTimeout(2000);
+    assert.equal(await recalcs() - before, 0);
+  });
+});
+test("the DEMO page is at most 200 KB and its static page at most 40 KB", () => {
+  assert.ok(statSync(demoPage).size <= 200 * 1024, `the page takes ${statSync(demoPage).size} bytes`);
+  const staticPage = makePage(folder, demo, ["--static"]);
+  assert.ok(statSync(staticPage).size <= 40 * 1024, `the static page takes ${statSync(staticPage).size} bytes`);
+});
 
-test("at 16 px the screen holds only the 16 colours, and its glyphs are the font's dots", async () => {
+test("the policy lets the page's own script, style and WebAssembly run, and nothing else", async () => {
+  const html = readFileSync(demoPage, "utf8");
+  const policy = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/)[1];
+  assert.match(policy, /^default-src 'none';/);
+  assert.doesNotMatch(policy, /unsafe-inline|'unsafe-eval'|https?:|data:|\*/);
   await withPage(demoPage, async ({ page }) => {
-    // The cursor blinks; the picture below has none.
-    await page.addStyleTag({ content: ".cursor { display: none; }" });
-    const screenshot = await page.locator("#screen").screenshot({ animations: "disabled" });
-    const reference = selfview(["shot", demo, "--keys", "", "--format", "png"]);
-    const decoder = await browser.newPage();
-    try {
-      const shown = await pixelsOf(decoder, screenshot);
-      const expected = await pixelsOf(decoder, reference);
-      const palette = new Set(["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500",
-                               "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff",
-                               "#ffff55", "#ffffff"]);
-      const hex = (data, at) => "#" + [0, 1, 2].map((k) => data[at + k].toString(16).padStart(2, "0")).join("");
-      const foreign = new Set();
-      for (let at = 0; at < shown.data.length; at += 4) {
-        if (!palette.has(hex(shown.data, at))) foreign.add(hex(shown.data, at));
-      }
-      assert.deepEqual([...foreign], [], "colours outside the palette");
-      assert.deepEqual([shown.width, shown.height], [720, 400]);
-      // The title row, "SELFVIEW DOCUMENT" in white on black: dot for dot the VGA font's glyphs.
-      const rowPixels = (picture) => picture.data.slice(0, 720 * 16 * 4);
-      assert.deepEqual(rowPixels(shown), rowPixels(expected));
-    } finally {
-      await decoder.close();
-    }
+    const violations = await page.evaluate(async () => {
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", (event) => seen.push(event.violatedDirective));
+      const script = document.createElement("script");
+      script.textContent = "window.injected = true;";
+      document.body.append(script);
+      const style = document.createElement("style");
+      style.textContent = "body { color: red; }";
+      document.head.append(style);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return { seen, injected: window.injected === true };
+    });
+    assert.equal(violations.injected, false, "a script of another's does not run");
+    assert.deepEqual(violations.seen.sort(), ["script-src-elem", "style-src-elem"]);
+    // And the viewer works under it.
+    await pressKey(page, "PageDown");
+    assert.deepEqual((await readScreen(page)).rows, (await shotScreen(demo, "PgDn", folder)).rows);
+  });
+});
+
+test("before and without its script the page shows the first screen, and says why it cannot go on", async () => {
+  const first = await shotScreen(demo, "", folder);
+  const plain = selfview(["text", demo, "--format", "plain"]).toString("utf8");
+  const { context, page, requests } = await openPage(browser, demoPage, { javaScriptEnabled: false });
+  try {
+    assert.deepEqual((await readScreen(page)).rows, first.rows);
+    assert.deepEqual((await readScreen(page)).cursor, first.cursor);
+    assert.match(await page.textContent("noscript"), /needs scripts/);
+    assert.equal(await page.locator("noscript p").isVisible(), true);
+    assert.equal((await page.locator("noscript pre").textContent()).trim(), plain.trim());
+    assert.deepEqual(requests, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a screen reader finds a labelled region of rows, and hears a failed find and the status", async () => {
+  await withPage(demoPage, async ({ page }) => {
+    const region = page.getByRole("region", { name: "SELFVIEW DOCUMENT" });
+    assert.match(await region.innerText(), /THE MARKUP ON SHOW/);
+    await typeKeys(page, ["f"]);
+    assert.equal((await page.textContent("#live")).trim(), "Enter string:");
+    await typeKeys(page, [..."zqzq", "Enter"]);
+    assert.equal(await page.textContent("#live"), "Not found: ZQZQ");
+    await typeKeys(page, ["c"]);
+    assert.equal(await page.textContent("#live"), "Not found: ZQZQ");
+    await typeKeys(page, ["f", ..."colours", "Enter"]);
+    assert.notEqual(await page.textContent("#live"), "Not found: COLOURS");
+  });
+});
+
+test("printing gives the document's plain text, long lines wrapped", async () => {
+  const plain = selfview(["text", demo, "--format", "plain"]).toString("utf8");
+  await withPage(demoPage, async ({ page }) => {
+    await page.emulateMedia({ media: "print" });
+    assert.equal(await page.isVisible("#screen"), false);
+    assert.equal(await page.isVisible("#printout"), true);
+    assert.equal(await page.textContent("#printout"), plain);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("printout")).whiteSpace),
+                 "pre-wrap");
+  });
+});
+
+test("copying a selection of rows gives them without their trailing blanks", async () => {
+  await withPage(demoPage, async ({ page, context }) => {
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate(() => {
+      const rows = document.querySelectorAll("#screen .row");
+      const range = document.createRange();
+      range.setStartBefore(rows[3]);
+      range.setEndAfter(rows[5]);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+    });
+    await page.keyboard.press("Control+C");
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    const expected = (await shotScreen(demo, "", folder)).rows.slice(3, 6)
+      .map((row) => row.map(([glyph]) => glyph).join("").trimEnd());
+    assert.deepEqual(copied.split("\n").filter((line, i, all) => i < all.length - 1 || line !== ""), expected);
   });
 });
 

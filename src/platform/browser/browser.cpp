@@ -118,6 +118,8 @@ void PageKeyboard::present()
         drawPageRow(row, html.c_str());
     }
     placePageCursor(screen_.cursorRow(), screen_.cursorColumn(), cursorForeground(screen_));
+    if (!shown_ || shown_->raw() != screen_.raw())
+        drawPicture_(screen_);
     shown_ = screen_;
 }
 
@@ -217,6 +219,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int selfview_keyOfEvent(int modifiers)
     const KeyEvent event{eventText.data(), eventText.data() + kEventTextBytes, (modifiers & 1) != 0,
                          (modifiers & 2) != 0, (modifiers & 4) != 0};
     const auto found = selfview::platform::browser::keyForEvent(event);
+    if (!found)
+        return -1;
+    return found->scanCode << 8 | found->character;
+}
+
+// The key a key-script name ("PgDn", "F1", "f") in the event text stands for, as keyOfEvent
+// gives it, or -1: the page's key bar names its keys so.
+extern "C" EMSCRIPTEN_KEEPALIVE int selfview_keyOfName()
+{
+    eventText[kEventTextBytes - 1] = 0;
+    const auto found = selfview::platform::scan::keyForName(std::string_view(eventText.data()));
     if (!found)
         return -1;
     return found->scanCode << 8 | found->character;

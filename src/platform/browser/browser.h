@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,14 +31,22 @@ struct KeyEvent {
 // and the terminal; nothing for keys the PC has not got (a lone Shift, a media key).
 std::optional<Key> keyForEvent(const KeyEvent& event);
 
-// Shows `screen` before every wait: only the rows that changed since the last wait, and the
-// cursor. The wait itself gives the page back to the browser until a key comes.
+// Shows `screen` before every wait: the rows that changed since the last wait as the page's text
+// (which screen readers and copying read), the cursor, and the whole screen to `drawPicture`,
+// which paints it. The wait itself gives the page back to the browser until a key comes.
 class PageKeyboard : public Keyboard {
 public:
-    explicit PageKeyboard(const TextScreen& screen) : screen_(screen) {}
+    using PictureDrawer = std::function<void(const TextScreen&)>;
+    PageKeyboard(const TextScreen& screen, PictureDrawer drawPicture)
+        : screen_(screen), drawPicture_(std::move(drawPicture))
+    {
+    }
     std::optional<Key> readKey() override;
     KeyHabits habits() const override { return KeyHabits::Page; }
     void redrawAll() override { shown_.reset(); }
+    void setWait(KeyWait wait) override { wait_ = wait; }
+    // What the engine waits for now: a command key, or a key of an entry or a notice.
+    KeyWait wait() const { return wait_; }
     // Shows the screen and waits for a key or a click that starts the document again.
     void waitForRestart();
 
@@ -45,7 +54,9 @@ private:
     void present();
 
     const TextScreen& screen_;
+    PictureDrawer drawPicture_;
     std::optional<TextScreen> shown_;
+    KeyWait wait_ = KeyWait::Other;
 };
 
 // Files become downloads under the typed name; LPT1, LPT2 and PRN print `printout` through the
