@@ -29,11 +29,20 @@ async function withPage(body, contextOptions = {}) {
 const statusRow = async (page) => (await readScreen(page)).rows[24].map(([glyph]) => glyph).join("");
 const rowOf = (status) => Number(status.match(/Row=(\d+)/)[1]);
 
-test("Ctrl+F starts the find as F does", async () => {
-  const found = await shotScreen(demo, 'f "letter" Enter', folder);
+test("chords and the host's keys reach the engine: Ctrl+F finds, Alt+1 jumps to bookmark 1", async () => {
+  const cases = [
+    { pressed: ["Control+KeyF", ..."letter", "Enter"], keys: 'f "letter" Enter' },
+    { pressed: ["Alt+Digit1"], keys: "F1" },
+    { pressed: ["Alt+Digit4", "Alt+Digit2"], keys: "F4 F2" },
+    { pressed: ["Slash", ..."letter", "Enter"], keys: 'f "letter" Enter' },
+  ];
   await withPage(async ({ page }) => {
-    for (const key of ["Control+KeyF", ..."letter", "Enter"]) await pressKey(page, key);
-    assert.deepEqual((await readScreen(page)).rows, found.rows);
+    for (const { pressed, keys } of cases) {
+      await pressKey(page, "Home");
+      for (const key of pressed) await pressKey(page, key);
+      assert.deepEqual((await readScreen(page)).rows, (await shotScreen(demo, "Home " + keys, folder)).rows,
+                       pressed.join(" "));
+    }
   });
 });
 
@@ -101,18 +110,16 @@ test("a wheel notch scrolls three lines, a swipe one line per row moved, a fling
     const session = await context.newCDPSession(page);
     const cell = box.height / 25;
     const x = box.x + box.width / 2;
-    const touch = (type, y) => session.send("Input.dispatchTouchEvent", {
-      type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
+    // Each touch at its own time, so that a busy machine cannot make a flick slow.
+    let clock = Date.now() / 1000;
+    const touch = (type, y, seconds = 0.016) => session.send("Input.dispatchTouchEvent", {
+      type, touchPoints: type === "touchEnd" ? [] : [{ x, y }], timestamp: (clock += seconds) });
     // Five rows up, slowly, then a pause: no fling.
     waits = await keyWaits(page);
     const start = box.y + box.height * 0.8;
     await touch("touchStart", start);
-    for (let step = 1; step <= 10; ++step) {
-      await touch("touchMove", start - step * cell / 2);
-      await page.waitForTimeout(20);
-    }
-    await page.waitForTimeout(150);
-    await touch("touchEnd");
+    for (let step = 1; step <= 10; ++step) await touch("touchMove", start - step * cell / 2, 0.03);
+    await touch("touchEnd", 0, 0.3);
     await untilKeyWaits(page, waits + 5);
     assert.equal(rowOf(await statusRow(page)), 9);
     // A quick flick down the document moves a row as it goes, then pages.
