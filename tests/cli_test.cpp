@@ -242,11 +242,11 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
         expectOneLine(outcome.err);
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     }
-    // Characters outside code page 437 are all listed at once, one place a line.
+    // Characters outside code page 437 are all listed at once, one character a line with its places.
     const auto refused = run({"make", path("bad.txt"), "-o", path("bad.exe")});
     EXPECT_EQ(refused.status, app::kExitFailure);
     EXPECT_TRUE(refused.err.starts_with("selfview: " + path("bad.txt") +
-                                        ": 1 character has no code page 437 form:\n  " + path("bad.txt") + ":1:"))
+                                        ": 1 character has no code page 437 form:\n  '\u20AC' U+20AC, 1 place: at 1:"))
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
@@ -278,7 +278,7 @@ TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
          "selfview: --title: the title phrase has 60 characters"},
         {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "Prix 5\u20AC"},
          app::kExitUsage,
-         "selfview: --title: U+20AC '\u20AC' at character 7 has no code page 437 form; replace it, or add "
+         "selfview: --title: '\u20AC' U+20AC at character 7 has no code page 437 form; replace it, or add "
          "--substitute\n"},
         {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "caf\xE9"},
          app::kExitUsage,

@@ -93,11 +93,11 @@ TEST(Convert, EachInputKindStoresTheBytesItShould)
          SourceEncoding::Cp437},
         {"NFC: a decomposed e acute is the code page's", InputKind::Plain, "cafe\xCC\x81\n", "caf\x82\r\n\x1A"},
         {"typographic pairs", InputKind::Plain, "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6 \xC2\xA9\n",
-         "\"q\" - ... (c)\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
+         "\"q\" - . c\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
         {"letters lose the accents the code page lacks", InputKind::Plain, "\xC5\x99\xC5\x82\xE1\xBB\x85\n",
          "rl\x88\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
-        {"compatibility forms, then a question mark", InputKind::Plain, "\xEF\xAC\x81 \xE4\xB8\xAD\n", "fi ?\r\n\x1A",
-         SourceEncoding::Utf8, OutsideCharacters::Substitute},
+        {"compatibility forms, then another script in Latin letters", InputKind::Plain, "\xEF\xAC\x81 \xE4\xB8\xAD\n",
+         "fi zhong\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
         {"substitution before the terminal", InputKind::Ansi, "\xE2\x80\x9Cq" + esc + "31m\xC5\x99\n",
          "\"q~04r~07\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
     };
@@ -115,7 +115,8 @@ TEST(Convert, NormalisingLeavesEveryGlyphOfTheCodePageAlone)
 {
     std::string glyphs;
     for (unsigned byte = 1; byte < 256; ++byte) {
-        if (byte != '\n')
+        // The glyphs of LF and CR cannot be stored in a line; their near forms stand in for them.
+        if (byte != '\n' && byte != '\r')
             cp437::appendUtf8(glyphs, cp437::glyphOf(static_cast<std::uint8_t>(byte)));
     }
     const auto fitted = fitToCodePage(bytesOf(glyphs), OutsideCharacters::Refuse, "glyphs");
@@ -124,31 +125,46 @@ TEST(Convert, NormalisingLeavesEveryGlyphOfTheCodePageAlone)
     EXPECT_TRUE(fitted->warnings.empty());
 }
 
-TEST(Convert, RefusalListsTheFirstTwentyPlacesAndCountsTheRest)
+TEST(Convert, RefusalGroupsByCharacterAndNamesTheScriptsTheCodePageLacks)
 {
     std::string source = "ok\n";
     for (int k = 0; k < 25; ++k)
-        source += "x\xC5\x99\n";  // r with caron, at column 2 of lines 2 to 26
-    source += "\xE2\x80\x8B\n";   // a zero-width space is named by its code alone
+        source += "x\xC5\x99\n";                                      // r with caron, at column 2 of lines 2 to 26
+    source += "\xE2\x80\x8B\n";                                       // a zero-width space is named by its code alone
+    source += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82!\n";  // Cyrillic, on line 28
     ConvertOptions options;
     options.kind = InputKind::Plain;
     options.sourceName = "notes.txt";
     const auto converted = toMarkup(bytesOf(source), options);
     ASSERT_FALSE(converted.ok());
-    const std::string& message = converted.error().message;
-    EXPECT_TRUE(message.starts_with("notes.txt: 26 characters have no code page 437 form:\n")) << message;
-    EXPECT_NE(message.find("\n  notes.txt:2:2: U+0159 '\xC5\x99'\n"), std::string::npos) << message;
-    EXPECT_NE(message.find("\n  notes.txt:21:2: U+0159"), std::string::npos) << message;
-    EXPECT_EQ(message.find("notes.txt:22:2"), std::string::npos) << message;
-    EXPECT_NE(message.find("\n  and 6 more\n"), std::string::npos) << message;
-    EXPECT_NE(message.find("--substitute"), std::string::npos) << message;
+    EXPECT_EQ(
+        converted.error().message,
+        "notes.txt: 32 characters have no code page 437 form:\n"
+        "  '\xC5\x99' U+0159, 25 places: first at 2:2, 3:2, 4:2, 5:2, 6:2, ...\n"
+        "  U+200B, 1 place: at 27:1\n"
+        "  Cyrillic, 6 letters: the first at 28:1 (\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\"); code page "
+        "437 has no Cyrillic letters, and --substitute writes them in Latin letters (\"Privet\")\n"
+        "  make it with --substitute to write each as its nearest form in as many cells (\" for \u201C, c for "
+        "\u00A9, r for \u0159, ?? for a wide one where there is none)");
 
     options.outside = OutsideCharacters::Substitute;
     const auto substituted = toMarkup(bytesOf(source), options);
     ASSERT_TRUE(substituted.ok()) << substituted.error().message;
-    ASSERT_EQ(substituted->warnings.size(), 1u);
-    EXPECT_EQ(substituted->warnings[0], "notes.txt: replaced 26 characters that code page 437 lacks: U+0159 '\xC5\x99' "
-                                        "as r 25 times, U+200B as nothing 1 time");
+    EXPECT_EQ(substituted->warnings,
+              (std::vector<std::string>{"notes.txt: replaced 26 characters that code page 437 lacks: '\xC5\x99' U+0159 "
+                                        "as r 25 times, U+200B as nothing 1 time",
+                                        "notes.txt: wrote letters of scripts code page 437 lacks in Latin letters: 6 "
+                                        "Cyrillic letters (\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\" as "
+                                        "\"Privet\")"}));
+
+    // Past twenty characters the rest are counted.
+    std::string many;
+    for (char32_t circled = U'\u2460'; circled < U'\u2460' + 22; ++circled)
+        cp437::appendUtf8(many, circled);
+    const auto manyRefused = toMarkup(bytesOf(many + "\n"), options = {});
+    ASSERT_FALSE(manyRefused.ok());
+    EXPECT_NE(manyRefused.error().message.find("\n  and 2 other characters in 2 places\n"), std::string::npos)
+        << manyRefused.error().message;
 }
 
 TEST(Convert, TextThatIsNotUtf8NamesTheByteAndTheLikelyEncoding)

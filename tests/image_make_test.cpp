@@ -192,12 +192,12 @@ TEST(MakeImage, RefusesUnconvertibleTextNamingLineAndColumn)
     };
     const ErrorCase cases[] = {
         {"ab\rc\n", "doc.txt:1:3: a lone CR"},
-        {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' (U+20AC) has no code page 437 form"},
+        {"ok\n\u00e9\u20AC\n", "doc.txt:2:2: '\u20AC' U+20AC has no code page 437 form"},
         // A C1 control is named, never shown: a terminal would take U+009B for the start of a sequence.
         {"a\u009B[2J\n", "doc.txt:1:2: U+009B has no code page 437 form; replace it"},
         {"\u0085\n", "doc.txt:1:1: U+0085 has no code page 437 form; replace it"},
-        {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' (U+266A) is the glyph of CR (0Dh), which a line cannot hold"},
-        {"\u25D9\n", "doc.txt:1:1: '\u25D9' (U+25D9) is the glyph of LF (0Ah)"},
+        {"x\ny\u266Az\n", "doc.txt:2:2: '\u266A' U+266A is the glyph of CR (0Dh), which a line cannot hold"},
+        {"\u25D9\n", "doc.txt:1:1: '\u25D9' U+25D9 is the glyph of LF (0Ah)"},
         {"ab\xFF\n", "doc.txt:1:3: byte FFh is not UTF-8"},
         {"\u00e9\xC3", "doc.txt:1:2: byte C3h is not UTF-8"},
         {"\xC0\xAF", "doc.txt:1:1: byte C0h is not UTF-8"},      // overlong

@@ -141,9 +141,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("KIND")
         ->check(CLI::IsMember({"markup", "plain", "ansi"}));
     make->add_flag("--substitute", commandLine.substitute,
-                   "write each character code page 437 lacks as its nearest form (\" for a curly quote, "
-                   "(c) for the copyright sign, r for r with caron, ? where there is none); without it "
-                   "they are refused, every place listed");
+                   "write each character code page 437 lacks as its nearest form in as many cells (\" for a "
+                   "curly quote, c for the copyright sign, r for r with caron, ?? for an emoji), != for a "
+                   "negated =, and other scripts' words in Latin letters; without it they are refused, "
+                   "grouped by character");
     make->add_option("--form-feed", commandLine.formFeed,
                      "plain: a form feed (^L, a new page) as a blank line (blank, the default) or a rule across "
                      "the screen (rule)")

@@ -3,12 +3,13 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "convert/cell_forms.h"
 #include "convert/encoding.h"
+#include "convert/transliteration.h"
 #include "image/cp437.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
@@ -16,91 +17,14 @@
 namespace selfview::convert {
 namespace {
 
-using report::codePoint;
 using report::grouped;
 using report::hexByte;
 
-// How many places the refusal lists before it only counts.
-constexpr std::size_t kPlacesListed = 20;
+// How many characters the refusal names before it only counts, and the places it gives of each.
+constexpr std::size_t kCharactersListed = 20;
+constexpr std::size_t kPlacesListed = 5;
 // How many replaced characters the warning names before it only counts.
 constexpr std::size_t kReplacementsNamed = 30;
-
-// Our own pairs, for characters whose Unicode compatibility form is missing or no help.
-struct OwnPair {
-    char32_t character;
-    const char* form;
-};
-constexpr OwnPair kOwnPairs[] = {
-    {U'\u2018', "'"},
-    {U'\u2019', "'"},
-    {U'\u201A', "'"},
-    {U'\u201B', "'"},
-    {U'\u2032', "'"},
-    {U'\u201C', "\""},
-    {U'\u201D', "\""},
-    {U'\u201E', "\""},
-    {U'\u201F', "\""},
-    {U'\u2033', "\""},
-    {U'\u2039', "<"},
-    {U'\u203A', ">"},
-    {U'\u2010', "-"},
-    {U'\u2011', "-"},
-    {U'\u2012', "-"},
-    {U'\u2013', "-"},
-    {U'\u2014', "-"},
-    {U'\u2015', "-"},
-    {U'\u2212', "-"},
-    {U'\u2043', "-"},
-    {U'\u2026', "..."},
-    {U'\u00A9', "(c)"},
-    {U'\u00AE', "(R)"},
-    {U'\u2122', "TM"},
-    {U'\u2044', "/"},
-    {U'\u2023', "\u2022"},
-    {U'\u25CF', "\u2022"},
-    {U'\u25E6', "\u25CB"},
-    {U'\u00D7', "x"},
-    {U'\u20AC', "EUR"},
-    // Letters with a stroke or a ligature have no decomposition to strip.
-    {U'\u0141', "L"},
-    {U'\u0142', "l"},
-    {U'\u0110', "D"},
-    {U'\u0111', "d"},
-    {U'\u00D8', "O"},
-    {U'\u00F8', "o"},
-    {U'\u0126', "H"},
-    {U'\u0127', "h"},
-    {U'\u0166', "T"},
-    {U'\u0167', "t"},
-    {U'\u0131', "i"},
-    {U'\u0152', "OE"},
-    {U'\u0153', "oe"},
-    {U'\u00DE', "Th"},
-    {U'\u00FE', "th"},
-    {U'\u00D0', "D"},
-    {U'\u00F0', "d"},
-    {U'\u014A', "N"},
-    {U'\u014B', "n"},
-    {U'\u0138', "k"},
-    // Invisible characters stay invisible.
-    {U'\u200B', ""},
-    {U'\u200C', ""},
-    {U'\u200D', ""},
-    {U'\u2060', ""},
-    {U'\uFEFF', ""},
-    {U'\u00AD', ""},
-};
-
-std::optional<std::string> ownPair(char32_t character)
-{
-    for (const auto& pair : kOwnPairs) {
-        if (pair.character == character)
-            return std::string(pair.form);
-    }
-    return std::nullopt;
-}
-
-bool inCodePage(char32_t character) { return cp437::byteOf(character).has_value(); }
 
 std::u32string charactersOf(std::string_view utf8)
 {
@@ -123,44 +47,24 @@ std::string utf8Of(std::u32string_view characters)
     return out;
 }
 
-// utf8proc's mapping of a UTF-8 string; the input as it stands if utf8proc cannot map it.
-std::string mapped(std::string_view utf8, utf8proc_option_t options)
+// The text in NFC; as it stands if utf8proc cannot map it.
+std::string inNfc(std::string_view utf8)
 {
     utf8proc_uint8_t* out = nullptr;
-    const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                                     static_cast<utf8proc_ssize_t>(utf8.size()), &out, options);
+    const auto length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                     &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
     if (length < 0)
         return std::string(utf8);
     return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
 }
 
-constexpr auto kNfc = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
-constexpr auto kNfkc = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
-constexpr auto kNfkd = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT);
-
-bool isMark(char32_t character)
+bool isWordPart(char32_t character)
 {
     const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(character));
-    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
-}
-
-// The characters as code page 437 can hold them, each through our own pairs where needed; nothing
-// when one of them has no form either way.
-std::optional<std::string> asCodePageText(std::u32string_view characters)
-{
-    std::string out;
-    for (const char32_t character : characters) {
-        if (inCodePage(character)) {
-            cp437::appendUtf8(out, character);
-            continue;
-        }
-        const auto pair = ownPair(character);
-        if (!pair)
-            return std::nullopt;
-        out += *pair;
-    }
-    return out;
+    return (category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_LO) || category == UTF8PROC_CATEGORY_MN ||
+           category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
 }
 
 // A character the message can show as it stands: not a control, format or unassigned code, which
@@ -182,22 +86,20 @@ bool showable(char32_t character)
     }
 }
 
-// "U+00A9 '©'", or the code alone for a character that shows nothing or acts on a terminal.
-std::string named(char32_t character)
+// "'©' U+00A9", or the code alone for a character that shows nothing or acts on a terminal.
+std::string named(char32_t character) { return report::quotedCharacter(character, showable(character)); }
+
+// The character a grapheme is named by: the first the code page cannot store.
+char32_t keyOf(std::u32string_view grapheme)
 {
-    std::string out = codePoint(character);
-    if (!showable(character))
-        return out;
-    out += " '";
-    cp437::appendUtf8(out, character);
-    return out + "'";
+    for (const char32_t character : grapheme) {
+        if (!storable(character))
+            return character;
+    }
+    return grapheme.front();
 }
 
-struct Place {
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-    char32_t character = 0;
-};
+bool storedAsItIs(std::u32string_view grapheme) { return std::ranges::all_of(grapheme, storable); }
 
 // Line and column of a character, counted as make counts them: lines end at LF, each character
 // one column.
@@ -282,25 +184,75 @@ std::optional<Error> notUtf8(std::span<const std::uint8_t> source, const std::st
     return std::nullopt;
 }
 
-Error refusal(const std::vector<Place>& places, std::size_t total, const std::string& sourceName, TextShape shape)
+std::string placeText(std::uint32_t line, std::uint32_t column)
+{
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// What the text holds that the code page lacks: each character with its places, and the
+// letters of each script the code page lacks.
+struct CharacterPlaces {
+    std::uint64_t count = 0;
+    std::vector<std::string> places;
+};
+struct ScriptLetters {
+    std::uint64_t count = 0;
+    std::string first;  // the place of the first
+    std::u32string word;
+};
+struct Outside {
+    std::uint64_t total = 0;
+    std::vector<char32_t> order;  // as first met
+    std::map<char32_t, CharacterPlaces> characters;
+    std::vector<std::string> scriptOrder;
+    std::map<std::string, ScriptLetters> scripts;
+    char32_t first = 0;
+    std::uint32_t firstColumn = 0;
+};
+
+std::string scriptLine(const std::string& script, const ScriptLetters& letters)
+{
+    std::string line = script + ", " + grouped(letters.count) + (letters.count == 1 ? " letter" : " letters") +
+                       ": the first at " + letters.first + " (\"" + utf8Of(letters.word) +
+                       "\"); code page 437 has no " + script + " letters, and --substitute ";
+    if (!transliterationAvailable())
+        return line + "writes each as ? (ICU's transliterator, libicu, is not installed)";
+    return line + "writes them in Latin letters (\"" + wordInLatin(letters.word) + "\")";
+}
+
+Error refusal(const Outside& outside, const std::string& sourceName, TextShape shape)
 {
     if (shape == TextShape::Phrase) {
-        const Place& first = places.front();
-        std::string message =
-            named(first.character) + " at character " + std::to_string(first.column) + " has no code page 437 form";
-        if (total > 1)
-            message += " (nor have " + grouped(total - 1) + " more)";
+        std::string message = named(outside.first) + " at character " + std::to_string(outside.firstColumn) +
+                              " has no code page 437 form";
+        if (outside.total > 1)
+            message += " (nor have " + grouped(outside.total - 1) + " more)";
         return Error{message + "; replace it, or add --substitute"};
     }
-    std::string message = sourceName + ": " + grouped(total) + (total == 1 ? " character has" : " characters have") +
-                          " no code page 437 form:";
-    for (const auto& place : places)
-        message += "\n  " + sourceName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
-                   named(place.character);
-    if (total > places.size())
-        message += "\n  and " + grouped(total - places.size()) + " more";
-    message += "\n  make it with --substitute to write each as its nearest form (\" for \u201C, (c) for \u00A9, r for "
-               "\u0159, ? where there is none)";
+    std::string message = sourceName + ": " + grouped(outside.total) +
+                          (outside.total == 1 ? " character has" : " characters have") + " no code page 437 form:";
+    std::uint64_t restCharacters = 0;
+    std::uint64_t restPlaces = 0;
+    for (std::size_t k = 0; k < outside.order.size(); ++k) {
+        const auto& places = outside.characters.at(outside.order[k]);
+        if (k >= kCharactersListed) {
+            ++restCharacters;
+            restPlaces += places.count;
+            continue;
+        }
+        message += "\n  " + named(outside.order[k]) + ", " + grouped(places.count) +
+                   (places.count == 1 ? " place: at " : " places: first at ");
+        for (std::size_t p = 0; p < places.places.size(); ++p)
+            message += (p == 0 ? "" : ", ") + places.places[p];
+        if (places.count > places.places.size())
+            message += ", ...";
+    }
+    if (restCharacters > 0)
+        message += "\n  and " + grouped(restCharacters) + " other characters in " + grouped(restPlaces) + " places";
+    for (const auto& script : outside.scriptOrder)
+        message += "\n  " + scriptLine(script, outside.scripts.at(script));
+    message += "\n  make it with --substitute to write each as its nearest form in as many cells (\" for \u201C, c "
+               "for \u00A9, r for \u0159, ?? for a wide one where there is none)";
     return Error{message};
 }
 
@@ -339,32 +291,30 @@ std::string replacementWarning(const std::map<char32_t, Replacement>& replaced, 
     return warning;
 }
 
+struct Transliterated {
+    std::uint64_t letters = 0;
+    std::u32string word;
+    std::string latin;
+};
+
+std::string transliterationWarning(const std::map<std::string, Transliterated>& scripts, const std::string& sourceName)
+{
+    std::string parts;
+    for (const auto& [script, written] : scripts)
+        parts += std::string(parts.empty() ? "" : "; ") + grouped(written.letters) + " " + script +
+                 (written.letters == 1 ? " letter" : " letters") + " (\"" + utf8Of(written.word) + "\" as \"" +
+                 written.latin + "\")";
+    if (!transliterationAvailable())
+        return sourceName +
+               ": wrote letters of scripts code page 437 lacks as ?, since ICU's transliterator "
+               "(libicu) is not installed: " +
+               parts;
+    return sourceName + ": wrote letters of scripts code page 437 lacks in Latin letters: " + parts;
+}
+
 bool isAsciiLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
 }  // namespace
-
-std::string nearestForm(char32_t character)
-{
-    if (const auto pair = ownPair(character))
-        return *pair;
-    const std::string alone = utf8Of(std::u32string_view(&character, 1));
-    // The compatibility form: a ligature as its letters, a styled letter as the plain one.
-    if (const auto compatible = mapped(alone, kNfkc); compatible != alone) {
-        if (const auto fitted = asCodePageText(charactersOf(compatible)))
-            return *fitted;
-    }
-    // Strip the accents from the last one inwards, so that a letter keeps any accent the code
-    // page has: the "e" with circumflex and tilde becomes the code page's "e" with circumflex.
-    std::u32string decomposed = charactersOf(mapped(alone, kNfkd));
-    while (!decomposed.empty()) {
-        if (const auto fitted = asCodePageText(charactersOf(mapped(utf8Of(decomposed), kNfc))))
-            return *fitted;
-        if (!isMark(decomposed.back()))
-            break;
-        decomposed.pop_back();
-    }
-    return "?";
-}
 
 LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes)
 {
@@ -421,44 +371,102 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
     FittedText fitted;
     const std::string_view sourceText(reinterpret_cast<const char*>(source.data()), source.size());
     const bool ascii = std::ranges::all_of(source, [](std::uint8_t byte) { return byte < 0x80; });
-    fitted.text = ascii ? std::string(sourceText) : mapped(sourceText, kNfc);
-    if (ascii)
+    if (ascii) {
+        fitted.text = std::string(sourceText);
         return fitted;
+    }
 
-    std::vector<Place> places;
-    std::size_t outsideCount = 0;
+    const std::vector<std::u32string> graphemes = graphemesOf(charactersOf(inNfc(sourceText)));
+    Outside lacking;
     std::map<char32_t, Replacement> replaced;
+    std::map<std::string, Transliterated> transliterated;
     std::string out;
-    out.reserve(fitted.text.size());
+    out.reserve(source.size());
     PlaceCounter place;
-    for (std::size_t at = 0; at < fitted.text.size();) {
-        const auto decoded = cp437::decodeUtf8(fitted.text, at);
-        if (!decoded)
-            break;
-        const char32_t character = decoded->character;
-        const std::string_view bytes(fitted.text.data() + at, decoded->length);
-        at += decoded->length;
-        if (inCodePage(character)) {
-            out += bytes;
+    auto step = [&place](std::u32string_view grapheme) {
+        for (const char32_t character : grapheme)
             place.step(character);
+    };
+    for (std::size_t k = 0; k < graphemes.size();) {
+        const std::u32string& grapheme = graphemes[k];
+        // A word with a letter of a script the code page lacks goes whole to the transliterator.
+        const bool startsWord = isWordPart(grapheme.front()) && (k == 0 || !isWordPart(graphemes[k - 1].front()));
+        std::size_t wordEnd = k;
+        std::optional<std::size_t> foreign;
+        while (startsWord && wordEnd < graphemes.size() && isWordPart(graphemes[wordEnd].front())) {
+            if (!foreign && needsTransliteration(graphemes[wordEnd]))
+                foreign = wordEnd;
+            ++wordEnd;
+        }
+        if (foreign) {
+            std::u32string word;
+            std::uint64_t letters = 0;
+            for (std::size_t w = k; w < wordEnd; ++w) {
+                word += graphemes[w];
+                letters += storedAsItIs(graphemes[w]) ? 0 : 1;
+            }
+            const char32_t key = keyOf(graphemes[*foreign]);
+            const std::string script = scriptOf(key);
+            if (lacking.total == 0) {
+                lacking.first = key;
+                lacking.firstColumn = place.column();
+            }
+            lacking.total += letters;
+            if (outside == OutsideCharacters::Refuse) {
+                auto& entry = lacking.scripts[script];
+                if (entry.count == 0) {
+                    lacking.scriptOrder.push_back(script);
+                    entry.first = placeText(place.line(), place.column());
+                    entry.word = word;
+                }
+                entry.count += letters;
+            } else {
+                const std::string latin = wordInLatin(word);
+                auto& entry = transliterated[script];
+                if (entry.letters == 0) {
+                    entry.word = word;
+                    entry.latin = latin;
+                }
+                entry.letters += letters;
+                out += latin;
+            }
+            step(word);
+            k = wordEnd;
             continue;
         }
-        ++outsideCount;
-        if (outside == OutsideCharacters::Refuse) {
-            if (places.size() < kPlacesListed)
-                places.push_back({place.line(), place.column(), character});
-        } else {
-            auto& replacement = replaced[character];
-            if (replacement.count++ == 0)
-                replacement.form = nearestForm(character);
-            out += replacement.form;
+        if (storedAsItIs(grapheme)) {
+            out += utf8Of(grapheme);
+            step(grapheme);
+            ++k;
+            continue;
         }
-        place.step(character);
+        const char32_t key = keyOf(grapheme);
+        if (++lacking.total == 1) {
+            lacking.first = key;
+            lacking.firstColumn = place.column();
+        }
+        if (outside == OutsideCharacters::Refuse) {
+            auto& entry = lacking.characters[key];
+            if (entry.count++ == 0)
+                lacking.order.push_back(key);
+            if (entry.places.size() < kPlacesListed)
+                entry.places.push_back(placeText(place.line(), place.column()));
+        } else {
+            auto& replacement = replaced[key];
+            const std::string form = formInCells(grapheme);
+            if (replacement.count++ == 0)
+                replacement.form = form;
+            out += form;
+        }
+        step(grapheme);
+        ++k;
     }
-    if (outsideCount > 0 && outside == OutsideCharacters::Refuse)
-        return refusal(places, outsideCount, sourceName, shape);
+    if (lacking.total > 0 && outside == OutsideCharacters::Refuse)
+        return refusal(lacking, sourceName, shape);
     if (!replaced.empty())
         fitted.warnings.push_back(replacementWarning(replaced, sourceName));
+    if (!transliterated.empty())
+        fitted.warnings.push_back(transliterationWarning(transliterated, sourceName));
     fitted.text = std::move(out);
     return fitted;
 }

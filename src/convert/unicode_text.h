@@ -1,6 +1,7 @@
 // A UTF-8 text made fit for code page 437: checked byte by byte, normalised to NFC (a decomposed
 // "é" becomes the "é" the code page has), and each character the code page still lacks either
-// listed for the writer, every place at once, or replaced by its nearest form.
+// listed for the writer, grouped by character and script, or replaced by its form in as many
+// cells (cell_forms.h), the words of other scripts written in Latin letters.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +28,6 @@ enum class TextShape { Document, Phrase };
 // first bad byte, a document with a hint drawn from what the text looks like.
 Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
                                  const std::string& sourceName, TextShape shape = TextShape::Document);
-
-// The nearest form of a character code page 437 lacks, in UTF-8: our own pairs for the common
-// typographic ones, else the compatibility form, else the letter without its accents, else "?".
-// Zero-width characters become nothing.
-std::string nearestForm(char32_t character);
 
 // What a text that is not UTF-8 was most likely written in, judged from its bytes above 7Fh.
 enum class LikelyEncoding { Cp437, Latin1, Windows1252, Unknown };

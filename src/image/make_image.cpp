@@ -78,11 +78,7 @@ std::string ctrlZFreeAdvice(std::uint32_t fileBytes)
 std::string quoted(char32_t character)
 {
     const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
-    if (control)
-        return codePoint(character);
-    std::string text = "'";
-    cp437::appendUtf8(text, character);
-    return text + "' (" + codePoint(character) + ")";
+    return report::quotedCharacter(character, !control);
 }
 
 class Converter {

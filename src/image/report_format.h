@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "image/cp437.h"
+
 namespace selfview::report {
 
 inline std::string hexWord(std::uint32_t value)
@@ -29,6 +31,17 @@ inline std::string codePoint(char32_t character)
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
     return text;
+}
+
+// A character as every message shows it: "'©' U+00A9"; the code alone, "U+0007", for one that a
+// terminal would act on or show as nothing (`shown` false).
+inline std::string quotedCharacter(char32_t character, bool shown)
+{
+    if (!shown)
+        return codePoint(character);
+    std::string text = "'";
+    cp437::appendUtf8(text, character);
+    return text + "' " + codePoint(character);
 }
 
 inline std::string decimal(std::uint64_t value) { return std::to_string(value); }
