@@ -62,6 +62,26 @@ TEST(HostFiles, OpenKeepsTheContentsUntilAnEmptyWriteCutsThem)
     EXPECT_EQ(files.open("doc.txt", 0x07).error, DosError::InvalidAccessCode);
 }
 
+// An opened file written in place and never closed was never finished either: what it held comes
+// back, and so does its size.
+TEST(HostFiles, AnOpenedFileNeverClosedKeepsWhatItHeld)
+{
+    TemporaryFolder folder;
+    writeFileText(folder / "doc.txt", "0123456789");
+    writeFileText(folder / "short.txt", "01");
+    {
+        HostFiles files(folder.path(), {});
+        for (const char* name : {"doc.txt", "short.txt"}) {
+            const DosResult opened = files.open(name, 0x02);
+            ASSERT_TRUE(opened.ok());
+            EXPECT_TRUE(files.write(opened.value, bytesOf("abcdef")).ok());
+        }
+        EXPECT_EQ(fileText(folder / "doc.txt"), "abcdef6789");
+    }
+    EXPECT_EQ(fileText(folder / "doc.txt"), "0123456789");
+    EXPECT_EQ(fileText(folder / "short.txt"), "01");
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());

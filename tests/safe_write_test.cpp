@@ -1,5 +1,6 @@
 // One policy for writing over a file, whichever way the bytes come: `-o FILE` of the tools and
 // the viewer's write command get the same answer for each kind of file that stands at the name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 
 #include "commands/commands.h"
 #include "commands_machine.h"
+#include "faulty_files.h"
 #include "image/fixed_data.h"
+#include "isolated_dev.h"
 #include "platform/host_files.h"
 #include "platform/safe_write.h"
 #include "platform/whole_files.h"
@@ -29,10 +32,10 @@ using testing::writeFileText;
 
 const std::string kDocument = "~1FTitle~07\r\nThe new text\r\n\x1A";
 
-// Types `name` at the write command's prompt; row 6 as the command leaves it: the message, or
+// Types `name` at the write command's prompt, with `document` stored; row 6 as the command leaves it: the message, or
 // blanks when the document was written. A name longer than the entry takes goes through the
 // DOS services the command calls, as a program would give it.
-std::string writeCommandTo(DosFiles& files, const std::string& name)
+std::string writeCommandTo(DosFiles& files, const std::string& name, const std::string& document = kDocument)
 {
     if (name.size() > 63) {
         const DosResult created = files.create(name);
@@ -42,7 +45,7 @@ std::string writeCommandTo(DosFiles& files, const std::string& name)
         EXPECT_TRUE(files.close(created.value).ok());
         return blanks(80);
     }
-    testing::ViewerMachine vm(documentSegment(kDocument), "\"" + name + "\" Enter x", files);
+    testing::ViewerMachine vm(documentSegment(document), "\"" + name + "\" Enter x", files);
     EXPECT_EQ(commands::writeDocument(vm.machine), commands::ResumePoint::FullRedraw);
     return vm.row(6);
 }
@@ -175,6 +178,71 @@ TEST(SafeWrite, AnotherUsersFileKeepsItsOwnerAndItsOtherNamesAreTold)
         EXPECT_EQ(told, std::vector<std::string>{shown + ": written as a new file; its other name (a hard link) keeps "
                                                          "the old contents"});
     }
+}
+
+// Takes what is left of a small file system: its room with one file, then its inodes with empty ones.
+void fillFileSystem(const std::string& folder, bool room, bool inodes)
+{
+    if (room) {
+        const int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(filler, 0);
+        const std::string chunk(4096, 'f');
+        while (::write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(filler);
+    }
+    for (int made = 0; inodes; ++made) {
+        const int file = ::open((folder + "/i" + std::to_string(made)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0)
+            break;
+        ::close(file);
+    }
+}
+
+// Where no temporary file can be made beside the file, it is written in place: whole, or, when
+// the room runs out, not at all.
+TEST(SafeWrite, AFileWrittenInPlaceIsWholeOrAsItWas)
+{
+    testing::inIsolatedDev([] {
+        const std::string old(101, 'o');
+        const std::string document = testing::numberedLines(3000);
+        const struct {
+            const char* what;
+            bool noRoom;
+            bool noInodes;
+            bool createRefused;  // the folder takes no new file (only the write command can be told so)
+            bool written;
+        } cases[] = {
+            {"no inode left for a temporary file", false, true, false, true},
+            {"no inode left, and the disk full", true, true, false, false},
+            {"the folder takes no new file, and the disk full", true, false, true, false},
+        };
+        int mounted = 0;
+        for (const Way way : {Way::Output, Way::WriteCommand}) {
+            for (const auto& c : cases) {
+                if (way == Way::Output && c.createRefused)
+                    continue;
+                SCOPED_TRACE(std::string(way == Way::Output ? "-o: " : "T: ") + c.what);
+                const std::string folder = "/dev/small" + std::to_string(++mounted);
+                ASSERT_TRUE(testing::mountSmallFileSystem(folder, "128k,nr_inodes=64"));
+                writeFileText(folder + "/old.txt", old);
+                fillFileSystem(folder, c.noRoom, c.noInodes);
+                if (way == Way::Output) {
+                    const auto written = writeOutput(folder + "/old.txt", std::string_view(document));
+                    EXPECT_EQ(written.ok(), c.written) << (written.ok() ? "" : written.error().message);
+                } else {
+                    HostFiles host(folder, {});
+                    testing::FaultyFiles files(
+                        host, {.createError = c.createRefused ? std::optional(DosError::AccessDenied) : std::nullopt});
+                    EXPECT_EQ(writeCommandTo(files, "old.txt", document),
+                              c.written ? blanks(80) : notWrittenRow(fixed::kReasonDiskFull));
+                }
+                EXPECT_EQ(fileText(folder + "/old.txt"), c.written ? document : old);
+                for (const auto& entry : std::filesystem::directory_iterator(folder))
+                    EXPECT_FALSE(entry.path().filename().string().starts_with("old.txt.")) << entry.path();
+            }
+        }
+    });
 }
 
 TEST(SafeWrite, TemporaryNamesFitTheFolder)
