@@ -475,6 +475,70 @@ TEST_F(CommandLineTest, SplitWritesNumberedImagesBesideTheNamedOne)
     EXPECT_FALSE(std::filesystem::exists(folder / "big.exe"));
 }
 
+// A split writes all its parts or none, checks every part's name before it writes any, and tells
+// of the parts an earlier, longer split left behind without touching them.
+TEST_F(CommandLineTest, SplitWritesAllPartsOrNone)
+{
+    std::string big;
+    for (int line = 0; line < 4000; ++line)
+        big += "line " + std::to_string(line) + " of a text too large for one image\n";
+    const struct {
+        const char* what;
+        std::string source;                 // the text's name
+        std::vector<const char*> folders;   // made before the split, where a part would go
+        std::vector<const char*> oldParts;  // parts of an earlier split, holding "old"
+        std::string told;                   // in what the split says
+        bool written;
+    } cases[] = {
+        {"a part named like the input",
+         "big-2.exe",
+         {},
+         {"big-1.exe"},
+         "big-2.exe: -o names the file being read",
+         false},
+        {"a part that cannot be written",
+         "big.txt",
+         {"big-3.exe"},
+         {"big-1.exe", "big-2.exe"},
+         "big-3.exe: cannot write: ",
+         false},
+        {"parts of a longer split beside it",
+         "big.txt",
+         {},
+         {"big-5.exe", "big-6.exe", "big-7.exe"},
+         "warning: " + path("big-5.exe") + " to " + path("big-7.exe") +
+             " are left from an earlier split and are not part of this one; delete them if they are not wanted",
+         true},
+        {"one part of a longer split beside it",
+         "big.txt",
+         {},
+         {"big-5.exe"},
+         "warning: " + path("big-5.exe") + " is left from an earlier split",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : folder.entries())
+            std::filesystem::remove_all(folder / entry);
+        testing::writeFileText(folder / c.source, big);
+        for (const char* name : c.folders)
+            std::filesystem::create_directory(folder / name);
+        for (const char* name : c.oldParts)
+            testing::writeFileText(folder / name, "old");
+
+        const auto split = run({"make", path(c.source), "-o", path("big.exe"), "--split"});
+        EXPECT_EQ(split.status, c.written ? 0 : app::kExitFailure);
+        EXPECT_NE(split.err.find(c.told), std::string::npos) << split.err;
+        // The old parts are as they were unless this split wrote them; nothing half-written stays.
+        for (const char* name : c.oldParts) {
+            const bool replaced = c.written && std::string(name) < "big-5.exe";
+            EXPECT_EQ(testing::fileText(folder / name) == "old", !replaced) << name;
+        }
+        std::size_t expected = 1 + c.folders.size() + c.oldParts.size() + (c.written ? 4 : 0);
+        EXPECT_EQ(folder.entries().size(), expected);
+    }
+}
+
 TEST_F(CommandLineTest, PlainTextKeepsItsTildesAndAnsiTextComesBackOut)
 {
     testing::writeFileText(folder / "readme.txt", "version 5.2~beta\n");

@@ -11,6 +11,7 @@
 #include "app/embedded.h"
 #include "app/html_page.h"
 #include "app/shot.h"
+#include "app/split_parts.h"
 #include "convert/ansi_text.h"
 #include "convert/convert.h"
 #include "image/describe.h"
@@ -73,16 +74,6 @@ Error overwriteRefused(const std::string& output, std::string_view what)
     return Error{output + ": -o names the file being read; write " + std::string(what) + " to another file"};
 }
 
-// IMAGE with the part number before its extension: DOC.EXE becomes DOC-2.EXE.
-std::string partName(const std::string& image, std::size_t part)
-{
-    const std::size_t slash = image.find_last_of('/');
-    const std::size_t dot = image.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::size_t at = hasExtension ? dot : image.size();
-    return image.substr(0, at) + "-" + std::to_string(part) + image.substr(at);
-}
-
 Result<std::vector<MadeImage>> oneImage(Result<MadeImage> made)
 {
     if (!made)
@@ -131,6 +122,8 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(Error{"--split writes several images, and standard output holds one; name them with -o "
                                    "IMAGE"},
                              err);
+    if (const auto refusal = commandLine.split ? splitOutputRefusal(commandLine.output) : std::nullopt; refusal)
+        return reportFailure(*refusal, err);
     if (overwritesInput(commandLine.source, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, "the image"), err);
     const auto source = readFileBytes(commandLine.source, platform::kMaxTextFileBytes,
@@ -185,23 +178,31 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                 err << kProgram << ": warning: " << warning << '\n';
         }
     };
+    const auto tellLeftovers = [&](std::size_t written) {
+        if (const auto leftovers = leftoverPartsWarning(commandLine.output, written); commandLine.split && leftovers)
+            err << kProgram << ": warning: " << *leftovers << '\n';
+    };
     if (made->size() == 1) {
         if (const int status = writeOutputTold(commandLine.output, made->front().fileBytes, err);
             status != kExitSuccess)
             return status;
         tellNotes();
+        tellLeftovers(0);
         return kExitSuccess;
     }
+    // Every part's name is checked before any part is written.
+    std::vector<std::string> names;
     for (std::size_t part = 0; part < made->size(); ++part) {
-        const std::string name = partName(commandLine.output, part + 1);
-        if (overwritesInput(commandLine.source, name))
-            return reportFailure(overwriteRefused(name, "the image"), err);
-        if (const auto written = writeOutput(name, (*made)[part].fileBytes); !written)
-            return reportFailure(written.error(), err);
+        names.push_back(partName(commandLine.output, part + 1));
+        if (overwritesInput(commandLine.source, names.back()))
+            return reportFailure(overwriteRefused(names.back(), "the image"), err);
     }
+    if (const auto written = writeSplitParts(names, *made, err); !written)
+        return reportFailure(written.error(), err);
     tellNotes();
-    err << kProgram << ": " << conversion.sourceName << ": split into " << made->size() << " images, "
-        << partName(commandLine.output, 1) << " to " << partName(commandLine.output, made->size()) << '\n';
+    err << kProgram << ": " << conversion.sourceName << ": split into " << made->size() << " images, " << names.front()
+        << " to " << names.back() << '\n';
+    tellLeftovers(made->size());
     return kExitSuccess;
 }
 

@@ -273,16 +273,26 @@ int SafeWriter::cutHere()
     return 0;
 }
 
-int SafeWriter::finish()
+int SafeWriter::flush()
 {
     if (failed())
         return failedError_;
+    if (flushed_)
+        return 0;
     if (emptyAtFinish_ && cutHere() != 0)
         return failedError_;
     if (::fsync(descriptor_) != 0 && errno != EINVAL && errno != EROFS) {
         fail(errno);
         return failedError_;
     }
+    flushed_ = true;
+    return 0;
+}
+
+int SafeWriter::finish()
+{
+    if (const int error = flush(); error != 0)
+        return error;
     const int descriptor = std::exchange(descriptor_, -1);
     if (::close(descriptor) != 0 && errno != EINTR) {
         fail(errno);

@@ -86,8 +86,9 @@ public:
     WriteOutcome write(std::span<const std::uint8_t> bytes);
     // Cuts the file off where the writes have reached (DOS's write of no bytes).
     int cutHere();
-    // Flushes the new contents to the disk and gives them the name: 0, or why not (the name then
-    // keeps the old contents).
+    // Flushes the new contents to the disk: 0, or why not (the name keeps the old contents).
+    int flush();
+    // Flushes, where that is not done yet, and gives the new contents the name: 0, or why not.
     int finish();
     bool failed() const { return failedError_ != 0; }
 
@@ -100,6 +101,7 @@ private:
 
     int descriptor_ = -1;
     int failedError_ = 0;
+    bool flushed_ = false;
     bool finished_ = false;
     // Replaced through a rename: the temporary name and the name it goes to.
     std::string temporary_{};

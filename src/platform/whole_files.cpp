@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/safe_write.h"
 
@@ -41,6 +42,14 @@ Result<void> writeIntoExisting(const std::string& path, const std::string& shown
     return {};
 }
 
+Error refusal(const WritePlan& plan, const std::string& path)
+{
+    if (plan.readOnly)
+        return Error{path + ": cannot write: access denied, the file is read-only; make it writable (chmod u+w) or " +
+                     "write to another name"};
+    return cannotWrite(path, plan.error);
+}
+
 Error cannotStart(const WritePlan& plan, const std::string& shownPath, int error)
 {
     const auto folder = std::filesystem::path(plan.path).parent_path();
@@ -55,11 +64,7 @@ Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8
     const WritePlan plan = planWrite(path);
     SafeWriter::Started started;
     switch (plan.kind) {
-    case WriteKind::Refused:
-        if (plan.readOnly)
-            return Error{path + ": cannot write: access denied, the file is read-only; make it writable (chmod u+w) " +
-                         "or write to another name"};
-        return cannotWrite(path, plan.error);
+    case WriteKind::Refused: return refusal(plan, path);
     case WriteKind::WriteInto: {
         if (auto written = writeIntoExisting(plan.path, path, bytes); !written)
             return written.error();
@@ -90,6 +95,41 @@ Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8
 }
 
 }  // namespace
+
+Result<WriteNotes> writeOutputs(std::span<const OutputFile> files)
+{
+    std::vector<WritePlan> plans;
+    for (const auto& file : files) {
+        WritePlan plan = planWrite(file.path);
+        if (plan.kind == WriteKind::Refused)
+            return refusal(plan, file.path);
+        if (plan.kind != WriteKind::Replace)
+            return Error{file.path + ": cannot write: it is a device, a FIFO or a file held open, and several " +
+                         "files are written only as files of their own; name a file"};
+        plans.push_back(std::move(plan));
+    }
+    // Each is whole on the disk under its temporary name before any takes its own name.
+    std::vector<std::unique_ptr<SafeWriter>> writers;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        auto started = SafeWriter::replace(plans[at]);
+        if (!started.writer)
+            return cannotStart(plans[at], files[at].path, started.error);
+        int error = started.writer->write(files[at].bytes).error;
+        if (error == 0)
+            error = started.writer->flush();
+        if (error != 0)
+            return cannotWrite(files[at].path, error);
+        writers.push_back(std::move(started.writer));
+    }
+    WriteNotes notes;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        if (const int error = writers[at]->finish(); error != 0)
+            return cannotWrite(files[at].path, error);
+        if (auto note = hardLinkNote(plans[at]))
+            notes.push_back(files[at].path + ": " + *note);
+    }
+    return notes;
+}
 
 unsigned newFilePermissions()
 {

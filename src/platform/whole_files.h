@@ -48,4 +48,14 @@ using WriteNotes = std::vector<std::string>;
 Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 Result<WriteNotes> writeOutput(const std::string& path, std::string_view text);
 
+// One of several files written together.
+struct OutputFile {
+    std::string path;
+    std::span<const std::uint8_t> bytes;
+};
+// The files written as one, by the same policy: every name is checked before any is written and
+// must lead to a regular file or none yet; all are written under temporary names and take their
+// own names only once all are whole on the disk.
+Result<WriteNotes> writeOutputs(std::span<const OutputFile> files);
+
 }  // namespace selfview::platform

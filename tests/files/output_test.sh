@@ -109,6 +109,18 @@ done
 [[ -d folder && -z $(ls folder) ]] || fail "folder: changed"
 [[ -L loop-a && -L loop-b ]] || fail "loop: a link was replaced"
 
+# Several images are never numbered after a device or standard output's file.
+for i in $(seq 1 3000); do echo "line $i of a text too large for one image"; done >big.txt
+for device in /dev/null /dev/stdout; do
+    if "$selfview" make big.txt -o "$device" --split >/dev/null 2>err; then
+        fail "split $device: make succeeded"
+    fi
+    [[ $(wc -l <err) == 1 ]] && grep -q "^selfview: $device: --split writes several images" err ||
+        fail "split $device: not one line naming it: $(cat err)"
+done
+[[ -z $(find /dev -maxdepth 1 -name 'null-*' -o -maxdepth 1 -name 'stdout-*') ]] ||
+    fail "split: parts were made in /dev: $(ls /dev)"
+
 # Nothing was left behind beside any of them.
 leftovers=$(find . /dev -maxdepth 2 -name '*.??????' | grep -v '^./expected' || true)
 [[ -z $leftovers ]] || fail "temporary files left behind: $leftovers"
