@@ -109,33 +109,96 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
     EXPECT_EQ(run({"html", path("junk.exe")}).err, run({"text", path("junk.exe")}).err);
 }
 
-TEST_F(CommandLineTest, AUsageErrorNamesTheStrayArgumentAndTheHelpToRead)
+TEST_F(CommandLineTest, EachMistakeGetsOneLineThatSaysWhatToDo)
 {
+    // A program holds NUL bytes; random bytes without them still hold controls no text has.
+    testing::writeFileText(folder / "program.bin", std::string("\x7f"
+                                                               "ELF\x02\x01\x01\x00\x00",
+                                                               9) +
+                                                       "code");
+    std::string noise;
+    for (int k = 0; k < 400; ++k)
+        noise += static_cast<char>(1 + (k * 37) % 255);
+    testing::writeFileText(folder / "noise.bin", noise);
     struct Case {
         std::vector<std::string> arguments;
+        int status;
         std::string message;
     };
     const std::vector<Case> cases = {
-        // The misspelt option, not the required one it seems to leave out.
+        // The misspelt option, not the required one it seems to leave out, and the one meant.
         {{"make", path("doc.txt"), "--outptu", path("x.exe")},
-         "selfview make: The following argument was not expected: --outptu; see selfview make --help\n"},
+         app::kExitUsage,
+         "selfview make: --outptu: no such option; did you mean --output? (see selfview make --help)\n"},
         {{"shot", path("doc.exe"), "--key", "Esc"},
-         "selfview shot: The following argument was not expected: --key; see selfview shot --help\n"},
-        {{"make"}, "selfview make: TEXT is required; see selfview make --help\n"},
-        {{"--bogus"}, "selfview: The following argument was not expected: --bogus; see selfview --help\n"},
+         app::kExitUsage,
+         "selfview shot: --key: no such option; did you mean --keys? (see selfview shot --help)\n"},
+        {{"make"}, app::kExitUsage, "selfview make: TEXT is required; see selfview make --help\n"},
+        {{"--bogus"}, app::kExitUsage, "selfview: --bogus: no such option; see selfview --help\n"},
+        {{"--verison"},
+         app::kExitUsage,
+         "selfview: --verison: no such option; did you mean --version? (see selfview --help)\n"},
+        {{"-v"}, app::kExitUsage, "selfview: -v: no such option; did you mean --version? (see selfview --help)\n"},
+        {{"-V"}, app::kExitUsage, "selfview: -V: no such option; did you mean --version? (see selfview --help)\n"},
+        {{"text", "-v", path("doc.exe")},
+         app::kExitUsage,
+         "selfview text: -v: no such option; for the version, run selfview --version; see selfview text --help\n"},
+        // The unknown short option, not the image that then stands as a stray argument.
+        {{"text", "-f", "plain", path("doc.exe")},
+         app::kExitUsage,
+         "selfview text: -f: no such option; did you mean --format? (see selfview text --help)\n"},
+        {{"shot", path("doc.exe"), "--keys", "Esc", "--format", "pgn"},
+         app::kExitUsage,
+         "selfview shot: --format: 'pgn' is none of txt, ansi, html, raw or png; did you mean png? (see selfview shot "
+         "--help)\n"},
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--tabs", "four"},
+         app::kExitUsage,
+         "selfview make: --tabs: 'four' is not a number; give a whole number from 0 to 255; see selfview make "
+         "--help\n"},
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--tabs", "300"},
+         app::kExitUsage,
+         "selfview make: --tabs: 300 is out of range; give a whole number from 0 to 255; see selfview make --help\n"},
+        // An option of the command given before it is not missing, only misplaced.
+        {{"-o", path("x.exe"), "make", path("doc.txt")},
+         app::kExitUsage,
+         "selfview make: -o belongs to make and comes after it: selfview make ... -o ...; see selfview make --help\n"},
+        {{"-o", path("x.txt"), path("doc.exe")},
+         app::kExitUsage,
+         "selfview: -o is an option of make, text, shot, tour and html, given after the command; see selfview "
+         "--help\n"},
         // A misspelt command is a bare word that names no file, before the command's arguments.
         {{"mkae", path("doc.txt"), "-o", path("x.exe")},
-         "selfview: mkae: no such command; the commands are make, text, info, shot, tour and html; see "
-         "selfview --help\n"},
+         app::kExitUsage,
+         "selfview: mkae: no such command; did you mean make? (see selfview --help)\n"},
+        {{"help", "mkae"}, app::kExitUsage, "selfview help: mkae: no such command; did you mean make?\n"},
         {{path("doc.exe"), "extra", "more"},
+         app::kExitUsage,
          "selfview: The following argument was not expected: extra; see selfview --help\n"},
+        // An empty name is no file, and least of all a request for the manual.
+        {{""},
+         app::kExitUsage,
+         "selfview: an empty file name; name an image or a text to view, or run selfview alone for the manual\n"},
+        {{"make", path("doc.txt"), "-o", ""},
+         app::kExitUsage,
+         "selfview: --output: an empty file name; name the file, or - for standard output\n"},
+        // A binary file is named as such, with no encoding to try.
+        {{"make", path("program.bin"), "-o", path("x.exe")},
+         app::kExitFailure,
+         "selfview: " + path("program.bin") +
+             ": a binary file, not a text (a NUL byte at offset 7); make takes a text\n"},
+        {{"make", path("noise.bin"), "-o", path("x.exe")},
+         app::kExitFailure,
+         "selfview: " + path("noise.bin") +
+             ": a binary file, not a text (34 control bytes that no text holds, the first 01h at offset 0); make "
+             "takes a text\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const auto outcome = run(c.arguments);
-        EXPECT_EQ(outcome.status, app::kExitUsage);
+        EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.err, c.message);
     }
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.exe"));
 }
 
 TEST_F(CommandLineTest, HelpAndVersionSucceed)
@@ -147,6 +210,10 @@ TEST_F(CommandLineTest, HelpAndVersionSucceed)
         EXPECT_NE(outcome.out.find("selfview"), std::string::npos);
         EXPECT_EQ(outcome.err, "");
     }
+    // help is a command, and says what --help says.
+    EXPECT_EQ(run({"help"}).status, 0);
+    EXPECT_EQ(run({"help"}).out, run({"--help"}).out);
+    EXPECT_EQ(run({"help", "make"}).out, run({"make", "--help"}).out);
 }
 
 // The subcommands the main help lists, by the first word of each line under "Subcommands:".
@@ -312,7 +379,11 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     const auto missing = app::loadImageToView(misspelt, manual, err);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("mkae: cannot open"), std::string::npos) << missing.error().message;
-    EXPECT_NE(missing.error().message.find("the commands are make, text, info, shot, tour and html"),
+    EXPECT_TRUE(missing.error().message.ends_with("; did you mean make?")) << missing.error().message;
+    misspelt.image = "frobnicate";
+    EXPECT_NE(app::loadImageToView(misspelt, manual, err)
+                  .error()
+                  .message.find("; the commands are make, text, info, shot, tour, html and help"),
               std::string::npos);
 }
 

@@ -7,7 +7,7 @@ _selfview()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        make | text | info | shot | tour | html)
+        make | text | info | shot | tour | html | help)
             command=${words[i]}
             break
             ;;
@@ -56,14 +56,19 @@ _selfview()
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;
         tour) options="--keys -o --output --font-width --scale --delay --end-delay --loop -h --help" ;;
         html) options="--static -o --output -h --help" ;;
+        help) options="-h --help" ;;
         *) options="-h --help --version --no-center" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
 
-    if [[ -z $command ]]; then
+    if [[ $command == help ]]; then
         COMPREPLY=($(compgen -W "make text info shot tour html" -- "$cur"))
+        return
+    fi
+    if [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "make text info shot tour html help" -- "$cur"))
     fi
     _filedir
 }

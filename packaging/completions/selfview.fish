@@ -1,5 +1,5 @@
 # fish completion for selfview: its commands, their options and the values those take.
-set -l commands make text info shot tour html
+set -l commands make text info shot tour html help
 
 complete -c selfview -f
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -F
@@ -9,6 +9,7 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d '
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a tour -d 'an animated GIF of a key script'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a html -d 'the document as a web page that is the viewer'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a help -d 'the options of the program or of a command'
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l no-center -d 'keep the screen at the top left of a larger terminal'

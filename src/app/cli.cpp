@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/nearest_name.h"
 #include "convert/ansi_screen.h"
 #include "convert/plain_text.h"
 #include "image/make_image.h"
@@ -56,6 +58,135 @@ public:
     }
 };
 
+// A whole number from `lowest` to `highest`; the message says which of the two it is not.
+CLI::Validator wholeNumber(int lowest, int highest)
+{
+    return CLI::Validator(
+        [lowest, highest](std::string& value) -> std::string {
+            int number = 0;
+            const char* end = value.data() + value.size();
+            const auto [stop, problem] = std::from_chars(value.data(), end, number);
+            const std::string range =
+                "give a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+            if (value.empty() || stop != end || problem == std::errc::invalid_argument)
+                return "'" + value + "' is not a number; " + range;
+            if (problem == std::errc::result_out_of_range || number < lowest || number > highest)
+                return value + " is out of range; " + range;
+            return {};
+        },
+        "");
+}
+
+// One of `names`; the message lists them and names the nearest.
+CLI::Validator oneOf(std::vector<std::string> names)
+{
+    return CLI::Validator(
+        [names](std::string& value) -> std::string {
+            if (std::ranges::find(names, value) != names.end())
+                return {};
+            std::string listed;
+            for (std::size_t k = 0; k < names.size(); ++k)
+                listed += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+            const auto nearest = nearestName(value, names);
+            return "'" + value + "' is none of " + listed + (nearest ? "; did you mean " + *nearest + "?" : "");
+        },
+        "");
+}
+
+// Every name the options of `command` answer to, long and short.
+std::vector<std::string> optionNames(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const auto& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const auto& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
+bool looksLikeOption(const std::string& argument)
+{
+    return argument.size() > 1 && argument[0] == '-' && (std::isdigit(static_cast<unsigned char>(argument[1])) == 0);
+}
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return text;
+}
+
+std::optional<std::string> firstOption(const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments) {
+        if (looksLikeOption(argument))
+            return argument;
+    }
+    return std::nullopt;
+}
+
+// An option that `command` does not have, and the one that was most likely meant.
+std::string unknownOption(const std::string& option, const CLI::App& command)
+{
+    const auto names = optionNames(command);
+    if (const auto nearest = nearestName(option, names))
+        return option + ": no such option; did you mean " + *nearest + "?";
+    if (option == "-v" || option == "-V")
+        return option + ": no such option; for the version, run selfview --version";
+    return option + ": no such option";
+}
+
+// Why the command line cannot be used, in one line that says what to do. `where` is the command
+// given, or the program itself; options come first, since a misspelt option is usually why a
+// required one seems missing, and its value stands as a stray argument.
+std::string usageProblem(const CLI::ParseError& error, const CLI::App& app, const CLI::App& where,
+                         const std::vector<const CLI::App*>& commands, const std::string& image)
+{
+    const bool command = &where != &app;
+    const auto afterCommand = command ? where.remaining() : std::vector<std::string>{};
+    const auto beforeCommand = app.remaining();
+    // A misspelt command leaves its arguments stray, its options too.
+    if (!command && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && meantAsCommand(image))
+        return unknownCommand(image);
+    if (const auto option = firstOption(afterCommand))
+        return unknownOption(*option, where);
+    if (const auto option = firstOption(beforeCommand)) {
+        if (command && where.get_option_no_throw(*option) != nullptr)
+            return *option + " belongs to " + where.get_name() + " and comes after it: selfview " + where.get_name() +
+                   " ... " + *option + " ...";
+        std::vector<std::string> owners;
+        for (const CLI::App* verb : commands) {
+            if (verb->get_option_no_throw(*option) != nullptr)
+                owners.push_back(verb->get_name());
+        }
+        if (!owners.empty())
+            return *option + " is an option of " + listed(owners) + ", given after the command";
+        return unknownOption(*option, app);
+    }
+    const auto& stray = command ? afterCommand : beforeCommand;
+    if (!stray.empty())
+        return "The following argument was not expected: " + stray.front();
+    return error.what();
+}
+
+// A name given for a file that is empty: ''.
+std::optional<std::string> emptyName(const CommandLine& commandLine, bool imageGiven)
+{
+    const bool needsImage = commandLine.verb != Verb::View && commandLine.verb != Verb::Make;
+    if ((imageGiven || needsImage) && commandLine.verb != Verb::Make && commandLine.image.empty())
+        return commandLine.verb == Verb::View
+                   ? "an empty file name; name an image or a text to view, or run selfview alone for the manual"
+                   : "IMAGE: an empty file name; name the image";
+    if (commandLine.verb == Verb::Make && commandLine.source.empty())
+        return "TEXT: an empty file name; name the text, or - for standard input";
+    if (commandLine.output.empty())
+        return "--output: an empty file name; name the file, or - for standard output";
+    return std::nullopt;
+}
+
 // shot --format png and tour draw the screen as the VGA shows it.
 void addPictureOptions(CLI::App& subcommand, CommandLine& commandLine)
 {
@@ -63,12 +194,12 @@ void addPictureOptions(CLI::App& subcommand, CommandLine& commandLine)
         .add_option("--font-width", commandLine.picture.cellWidth,
                     "dots across a character cell: 9 (the default, 720 pixels a row) or 8 (640)")
         ->type_name("N")
-        ->check(CLI::IsMember({8, 9}));
+        ->check(oneOf({"8", "9"}));
     subcommand
         .add_option("--scale", commandLine.picture.scale,
                     "each dot as N by N pixels, 1 (the default) to " + std::to_string(picture::kMaxScale))
         ->type_name("N")
-        ->check(CLI::Range(1, picture::kMaxScale).description(""));
+        ->check(wholeNumber(1, picture::kMaxScale));
 }
 
 }  // namespace
@@ -112,6 +243,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         ->type_name("");
     app.add_flag("--no-center", commandLine.keepTopLeft,
                  "keep the screen at the top left of a larger terminal, not in the middle");
+
     auto* make = app.add_subcommand("make", "make an image from a text file");
     make->add_option("TEXT", commandLine.source, "the document's text with its markup; - reads standard input")
         ->type_name("")
@@ -132,14 +264,14 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "tab stops every N columns, 1 to " + std::to_string(kMaxTabStop) +
                          " (default 8); 0 keeps tabs as bytes")
         ->type_name("N")
-        ->check(CLI::Range(0, kMaxTabStop).description(""));
+        ->check(wholeNumber(0, kMaxTabStop));
     make->add_option("--input", commandLine.input,
                      "what TEXT is: markup: text with ~hh colours, ~~ for a tilde and ~#d bookmarks; plain: every "
                      "character is itself, a tilde too; ansi: text with terminal colours and cursor "
                      "movement (ls --color, ANSI art), played on a terminal and read back as lines; without it, "
                      "the text's own use of the markup or of escape sequences chooses, and make says which it took")
         ->type_name("KIND")
-        ->check(CLI::IsMember({"markup", "plain", "ansi"}));
+        ->check(oneOf({"markup", "plain", "ansi"}));
     make->add_flag("--substitute", commandLine.substitute,
                    "write each character code page 437 lacks as its nearest form in as many cells (\" for a "
                    "curly quote, c for the copyright sign, r for r with caron, ?? for an emoji), != for a "
@@ -149,17 +281,17 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "plain: a form feed (^L, a new page) as a blank line (blank, the default) or a rule across "
                      "the screen (rule)")
         ->type_name("KIND")
-        ->check(CLI::IsMember({"blank", "rule"}));
+        ->check(oneOf({"blank", "rule"}));
     make->add_option("--wrap", commandLine.wrap,
                      "plain: fold lines longer than N cells at their last blank that fits, 20 to " +
                          std::to_string(convert::kMaxWrapColumns))
         ->type_name("N")
-        ->check(CLI::Range(20, convert::kMaxWrapColumns).description(""));
+        ->check(wholeNumber(20, convert::kMaxWrapColumns));
     make->add_option("--columns", commandLine.columns,
                      "ansi: the terminal's width, 1 to " + std::to_string(convert::kMaxAnsiColumns) +
                          " (default 80, or the width an ANSI art file's SAUCE record gives)")
         ->type_name("N")
-        ->check(CLI::Range(1, convert::kMaxAnsiColumns).description(""));
+        ->check(wholeNumber(1, convert::kMaxAnsiColumns));
     make->add_flag("--split ", commandLine.split,
                    "a text too large for one image becomes IMAGE-1.EXE, IMAGE-2.EXE ..., cut at line "
                    "ends, each title followed by (1/3) and so on");
@@ -171,7 +303,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "markup, for make; plain: UTF-8 as the viewer shows it; ansi: UTF-8 with the colours "
                      "as SGR sequences, for less -R (make --input ansi takes it back)")
         ->type_name("NAME")
-        ->check(CLI::IsMember({"stored", "source", "plain", "ansi"}));
+        ->check(oneOf({"stored", "source", "plain", "ansi"}));
     text->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
 
@@ -189,7 +321,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     shot->add_option("--format", commandLine.format,
                      "txt (the default), ansi, html, raw (4,000 bytes) or png (the picture the PC shows)")
         ->type_name("NAME")
-        ->check(CLI::IsMember({"txt", "ansi", "html", "raw", "png"}));
+        ->check(oneOf({"txt", "ansi", "html", "raw", "png"}));
     shot->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("FILE");
     addPictureOptions(*shot, commandLine);
@@ -208,12 +340,12 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                      "how long each frame shows, in milliseconds (default " +
                          std::to_string(commandLine.timing.delayMs) + ")")
         ->type_name("MS")
-        ->check(CLI::Range(0, picture::kMaxDelayMs).description(""));
+        ->check(wholeNumber(0, picture::kMaxDelayMs));
     tour->add_option("--end-delay", commandLine.timing.endDelayMs,
                      "how long the last frame shows, in milliseconds (default " +
                          std::to_string(commandLine.timing.endDelayMs) + ")")
         ->type_name("MS")
-        ->check(CLI::Range(0, picture::kMaxDelayMs).description(""));
+        ->check(wholeNumber(0, picture::kMaxDelayMs));
     tour->add_flag("--loop", commandLine.timing.loop, "play it again and again");
 
     auto* html = app.add_subcommand("html", "the document as a web page that is the viewer");
@@ -242,6 +374,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                "Run 'selfview' alone to read the manual, or see 'man selfview'." +
                documents);
 
+    auto* help = app.add_subcommand("help", "this help, or a command's: selfview help COMMAND");
+    std::string helpTopic;
+    help->add_option("COMMAND", helpTopic, "the command whose options to list")->type_name("");
+
     app.require_subcommand(0, 1);
     try {
         app.parse(argc, argv);
@@ -258,28 +394,37 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         return app.exit(version, out, err);
     } catch (const CLI::ParseError& error) {
         // Name the subcommand, so that the help pointed to is the one that lists its options.
+        const std::vector<const CLI::App*> commands = {make, text, info, shot, tour, html, help};
         const CLI::App* where = &app;
-        for (const CLI::App* verb : {make, text, info, shot, tour, html}) {
+        for (const CLI::App* verb : commands) {
             if (verb->parsed())
                 where = verb;
         }
         const std::string name =
             where == &app ? std::string(kProgram) : std::string(kProgram) + " " + where->get_name();
-        // A missing option is checked before stray arguments are, but a misspelt option is
-        // usually why the real one seems missing: say that first.
-        std::string message = error.what();
-        const auto stray = where->remaining();
-        if (!stray.empty() && dynamic_cast<const CLI::RequiredError*>(&error))
-            message = "The following argument was not expected: " + stray.front();
-        // Arguments after an image: a misspelt command, or more than the one image to view.
-        if (where == &app && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-            if (meantAsCommand(commandLine.image))
-                message = commandLine.image + ": no such command; the commands are " + std::string(kCommandNames);
-            else if (!stray.empty())
-                message = "The following argument was not expected: " + stray.front();
-        }
-        err << name << ": " << message << "; see " << name << " --help\n";
+        const std::string problem = usageProblem(error, app, *where, commands, commandLine.image);
+        err << name << ": " << problem << (problem.ends_with('?') ? " (see " : "; see ") << name << " --help"
+            << (problem.ends_with('?') ? ")\n" : "\n");
         return kExitUsage;
+    }
+
+    if (help->parsed()) {
+        // The program's own help, not the help command's, which app.help() would pick.
+        if (helpTopic.empty()) {
+            out << app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal);
+            return kExitSuccess;
+        }
+        const CLI::App* topic = nullptr;
+        for (const CLI::App* verb : {make, text, info, shot, tour, html}) {
+            if (verb->get_name() == helpTopic)
+                topic = verb;
+        }
+        if (topic == nullptr) {
+            err << kProgram << " help: " << unknownCommand(helpTopic) << '\n';
+            return kExitUsage;
+        }
+        out << topic->help(kProgram);
+        return kExitSuccess;
     }
 
     commandLine.titleGiven = make->get_option("--title")->count() > 0;
@@ -295,6 +440,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         commandLine.verb = Verb::Tour;
     else if (html->parsed())
         commandLine.verb = Verb::Html;
+    if (const auto problem = emptyName(commandLine, app.get_option("IMAGE")->count() > 0)) {
+        err << kProgram << ": " << *problem << '\n';
+        return kExitUsage;
+    }
     return commandLine;
 }
 

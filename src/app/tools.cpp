@@ -10,9 +10,11 @@
 
 #include "app/embedded.h"
 #include "app/html_page.h"
+#include "app/nearest_name.h"
 #include "app/shot.h"
 #include "app/split_parts.h"
 #include "convert/ansi_text.h"
+#include "convert/binary_input.h"
 #include "convert/convert.h"
 #include "image/describe.h"
 #include "image/extract.h"
@@ -58,6 +60,11 @@ Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
 Error binaryToTerminal(std::string_view what)
 {
     return Error{"refusing to write " + std::string(what) + " to a terminal; use -o FILE or a pipe"};
+}
+
+Error binaryFileRefused(const std::string& path, const std::string& evidence, std::string_view advice)
+{
+    return Error{shownName(path) + ": a binary file, not a text (" + evidence + "); " + std::string(advice)};
 }
 
 // Writing over the file being read would succeed and lose it: "make notes.txt -o notes.txt".
@@ -131,6 +138,12 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                                           " bytes, far more than an image can carry; make it from a shorter text");
     if (!source)
         return reportFailure(source.error(), err);
+    // Code page 437 bytes given as such are glyphs, control codes too; any other text is refused
+    // here rather than as an encoding it is not.
+    if (commandLine.encoding != "cp437") {
+        if (const auto binary = convert::binaryEvidence(*source))
+            return reportFailure(binaryFileRefused(commandLine.source, *binary, "make takes a text"), err);
+    }
     convert::ConvertOptions conversion;
     conversion.sourceName = shownName(commandLine.source);
     const auto kind = inputKindOf(commandLine, *source);
@@ -339,6 +352,8 @@ int runTour(const CommandLine& commandLine, std::ostream& err)
 
 int runHtml(const CommandLine& commandLine, std::ostream& err)
 {
+    if (isTerminal(commandLine.output))
+        return reportFailure(binaryToTerminal("a web page"), err);
     auto read = readImageToConvert(commandLine, "the page", err);
     if (const int* status = std::get_if<int>(&read))
         return *status;
@@ -376,7 +391,7 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
     const auto bytes = readImageBytes(commandLine.image);
     if (!bytes) {
         if (commandLine.verb == Verb::View && meantAsCommand(commandLine.image))
-            return Error{bytes.error().message + "; the commands are " + std::string(kCommandNames)};
+            return Error{bytes.error().message + "; " + commandAdvice(commandLine.image)};
         return bytes.error();
     }
     auto image = loadImage(*bytes, shownName(commandLine.image));
@@ -393,6 +408,16 @@ int writePlainText(const LoadedImage& image, std::ostream& err)
         return reportFailure(written.error(), err);
     return kExitSuccess;
 }
+
+std::string commandAdvice(const std::string& name)
+{
+    const std::vector<std::string> commands(kCommands.begin(), kCommands.end());
+    if (const auto nearest = nearestName(name, commands))
+        return "did you mean " + *nearest + "?";
+    return "the commands are " + std::string(kCommandNames);
+}
+
+std::string unknownCommand(const std::string& name) { return name + ": no such command; " + commandAdvice(name); }
 
 bool meantAsCommand(const std::string& name)
 {

@@ -3,6 +3,7 @@
 // failure told in one line on standard error. Parsing the command line is cli.h's job.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -51,8 +52,15 @@ inline constexpr int kExitUsage = 2;
 // The program's name, as it starts every message.
 inline constexpr const char* kProgram = "selfview";
 
-// The commands, as the messages list them.
-inline constexpr std::string_view kCommandNames = "make, text, info, shot, tour and html";
+// The commands, as the messages list them, and one by one.
+inline constexpr std::string_view kCommandNames = "make, text, info, shot, tour, html and help";
+inline constexpr std::array<std::string_view, 7> kCommands{"make", "text", "info", "shot", "tour", "html", "help"};
+
+// For a name that is no command: "did you mean make?" when one is near, else the commands.
+std::string commandAdvice(const std::string& name);
+
+// "NAME: no such command; " and the advice.
+std::string unknownCommand(const std::string& name);
 
 // Whether a name given where an image may stand was most likely meant as a command: a bare word,
 // without a dot or a slash, that names no file.

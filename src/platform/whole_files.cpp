@@ -168,7 +168,8 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::si
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     std::size_t got = 0;
-    while (bytes.size() <= limitBytes &&
+    // At a terminal, one Ctrl-D ends the input: reading on after it would wait for another.
+    while (bytes.size() <= limitBytes && std::feof(file) == 0 &&
            (got = std::fread(buffer, 1, std::min(sizeof buffer, limitBytes + 1 - bytes.size()), file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + got);
     const bool failed = std::ferror(file) != 0;
