@@ -129,6 +129,11 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
          "the KeyTable (08C8h-08D3h) is not what make writes: 2Fh at 08D3h, not 2Eh"},
         {"no Esc", [](File& f) { f[layout::fileOffset(layout::kKeyTable + 4)] = 0x10; }, Warning,
          "the KeyTable's quit entry (08CCh) is 10h, not Esc's scan code 01h; Esc will not end the viewer under DOS"},
+        // The lookup takes the first entry that holds a scan code, so an Esc before the quit
+        // entry selects that entry's command.
+        {"Esc shadowed", [](File& f) { f[layout::fileOffset(layout::kKeyTable + 2)] = 0x01; }, Warning,
+         "Esc's scan code 01h stands in KeyTable position 2 (08CAh) before the quit entry (08CCh), which it "
+         "shadows; Esc will not end the viewer under DOS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,8 @@ namespace {
 // first entry, else F1..F10 for the bookmarks; the character code plays no part.
 std::optional<CommandKey> commandOfScanCode(const Segment& segment, std::uint8_t scanCode)
 {
-    for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position) {
-        if (segment.byte(static_cast<Address>(layout::kKeyTable + position)) == scanCode)
-            return CommandKey{position, 0};
-    }
+    if (const auto position = KeyTable(segment).positionOf(scanCode))
+        return CommandKey{*position, 0};
     if (scanCode >= fixed::kFirstBookmarkScanCode && scanCode <= fixed::kLastBookmarkScanCode)
         return CommandKey{fixed::kBookmarkCommand, fixed::bookmarkDigitOfKey(scanCode)};
     return std::nullopt;

@@ -116,11 +116,7 @@ private:
         checkAsMade("StatusTemplate", layout::kStatusTemplate, bytesOf(fixed::kStatusTemplate));
         checkAsMade("KeyTable", layout::kKeyTable, fixed::kKeyTable);
         checkAsMade("search prompt", layout::kSearchPrompt, bytesOf(fixed::kSearchPrompt));
-        const auto quitKey = static_cast<Address>(layout::kKeyTable + fixed::kQuitCommand);
-        if (s.byte(quitKey) != fixed::kEscScanCode)
-            warn("the KeyTable's quit entry (" + hexWord(quitKey) + ") is " + hexByte(s.byte(quitKey)) +
-                 ", not Esc's scan code 01h; Esc will not end the viewer under DOS (the host viewer still ends on "
-                 "q or Ctrl-C)");
+        checkQuitKey();
         // DOS line input trusts the capacity byte; a larger one lets typing run over the records after it.
         checkCapacity("fileNameBuffer", layout::kFileNameBuffer);
         checkCapacity("searchBuffer", layout::kSearchBuffer);
@@ -128,6 +124,25 @@ private:
         if (columnOffset != 0)
             warn("columnOffset is stored as " + std::to_string(columnOffset) +
                  ", not 0; the view starts that many bytes into every line");
+    }
+
+    // Esc is the only way out under DOS, and it selects what the KeyTable's lookup finds first.
+    void checkQuitKey()
+    {
+        const Segment& s = *segment_;
+        static constexpr std::string_view kStillEnds = " (the host viewer still ends on q or Ctrl-C)";
+        const auto quitKey = static_cast<Address>(layout::kKeyTable + fixed::kQuitCommand);
+        if (s.byte(quitKey) != fixed::kEscScanCode) {
+            warn("the KeyTable's quit entry (" + hexWord(quitKey) + ") is " + hexByte(s.byte(quitKey)) +
+                 ", not Esc's scan code 01h; Esc will not end the viewer under DOS" + std::string(kStillEnds));
+            return;
+        }
+        const auto selected = KeyTable(s).positionOf(fixed::kEscScanCode);
+        if (selected == fixed::kQuitCommand)
+            return;
+        warn("Esc's scan code 01h stands in KeyTable position " + decimal(*selected) + " (" +
+             hexWord(layout::kKeyTable + *selected) + ") before the quit entry (" + hexWord(quitKey) +
+             "), which it shadows; Esc will not end the viewer under DOS" + std::string(kStillEnds));
     }
 
     static std::span<const std::uint8_t> bytesOf(std::string_view text)

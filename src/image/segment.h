@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "image/layout.h"
@@ -72,6 +73,25 @@ public:
 
 private:
     Segment& segment_;
+};
+
+// The image's KeyTable, read as both viewers read it: searched from its first entry, so where two
+// entries hold one scan code the earlier one is the key's, and the later one is never chosen.
+class KeyTable {
+public:
+    explicit KeyTable(const Segment& segment) : segment_(segment) {}
+
+    std::optional<std::uint8_t> positionOf(std::uint8_t scanCode) const
+    {
+        for (std::uint8_t position = 0; position < layout::kKeyTableBytes; ++position) {
+            if (segment_.byte(static_cast<Address>(layout::kKeyTable + position)) == scanCode)
+                return position;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const Segment& segment_;
 };
 
 }  // namespace selfview
