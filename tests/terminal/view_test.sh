@@ -127,7 +127,9 @@ run "$selfview text hostile.exe"
 run "TERM=dumb $selfview"
 { wait_for 'cannot move the cursor' && wait_for '^EXIT=1'; } || fail "TERM=dumb: not refused"
 # Without a controlling terminal (setsid) there is nowhere to read keys: refused with what to do.
+# The pane may still show the EXIT=1 of the command before, so the message is waited for itself.
 run "setsid -w $selfview long.exe 2>no-terminal.txt"
+for _ in $(seq 100); do grep -q 'run it in a terminal' no-terminal.txt 2>/dev/null && break; sleep 0.1; done
 { wait_for '^EXIT=1' && grep -q 'run it in a terminal' no-terminal.txt; } ||
     fail "setsid: a missing terminal was not refused with what to do: $(cat no-terminal.txt)"
 # An image cannot be typed: "-" with the terminal as standard input is refused, not waited for.
