@@ -1,5 +1,7 @@
 #include "platform/text_screen.h"
 
+#include <algorithm>
+
 #include "image/text_bytes.h"
 
 namespace selfview::platform {
@@ -12,6 +14,21 @@ bool fits(Window window)
 }
 
 }  // namespace
+
+void TextScreen::rowsChanged(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        rowChanges_[row] = changes_;
+}
+
+void TextScreen::recordScroll(Window window, int lines)
+{
+    std::uint64_t windowChanged = 0;
+    for (int row = window.top; row <= window.bottom; ++row)
+        windowChanged = std::max(windowChanged, rowChanges_[row]);
+    lastScroll_ = Scroll{changes_, windowChanged, window, lines};
+    rowsChanged(window.top, window.bottom);
+}
 
 void TextScreen::setCursor(std::uint8_t row, std::uint8_t column)
 {
@@ -26,6 +43,7 @@ void TextScreen::writeCell(std::uint8_t character, std::uint8_t attribute)
         return;
     cells_[cursorRow_][cursorColumn_] = Cell{character, attribute};
     ++changes_;
+    rowChanges_[cursorRow_] = changes_;
 }
 
 void TextScreen::scrollUp(std::uint8_t lines, std::uint8_t fill, Window window)
@@ -35,12 +53,16 @@ void TextScreen::scrollUp(std::uint8_t lines, std::uint8_t fill, Window window)
     const int height = window.bottom - window.top + 1;
     const int shift = lines == 0 || lines >= height ? height : lines;
     for (int row = window.top; row <= window.bottom; ++row) {
-        for (int column = window.left; column <= window.right; ++column) {
-            const int source = row + shift;
-            cells_[row][column] = source <= window.bottom ? cells_[source][column] : Cell{' ', fill};
-        }
+        const int source = row + shift;
+        auto* to = cells_[row].begin() + window.left;
+        auto* end = cells_[row].begin() + window.right + 1;
+        if (source <= window.bottom)
+            std::copy(cells_[source].begin() + window.left, cells_[source].begin() + window.right + 1, to);
+        else
+            std::fill(to, end, Cell{' ', fill});
     }
     ++changes_;
+    recordScroll(window, shift);
 }
 
 void TextScreen::scrollDown(std::uint8_t lines, std::uint8_t fill, Window window)
@@ -50,12 +72,16 @@ void TextScreen::scrollDown(std::uint8_t lines, std::uint8_t fill, Window window
     const int height = window.bottom - window.top + 1;
     const int shift = lines == 0 || lines >= height ? height : lines;
     for (int row = window.bottom; row >= window.top; --row) {
-        for (int column = window.left; column <= window.right; ++column) {
-            const int source = row - shift;
-            cells_[row][column] = source >= window.top ? cells_[source][column] : Cell{' ', fill};
-        }
+        const int source = row - shift;
+        auto* to = cells_[row].begin() + window.left;
+        auto* end = cells_[row].begin() + window.right + 1;
+        if (source >= window.top)
+            std::copy(cells_[source].begin() + window.left, cells_[source].begin() + window.right + 1, to);
+        else
+            std::fill(to, end, Cell{' ', fill});
     }
     ++changes_;
+    recordScroll(window, -shift);
 }
 
 void TextScreen::newLine()
@@ -89,6 +115,7 @@ void TextScreen::teletype(std::uint8_t character)
     default: break;
     }
     cells_[cursorRow_][cursorColumn_].character = character;
+    rowChanges_[cursorRow_] = changes_;
     if (++cursorColumn_ < kColumns)
         return;
     cursorColumn_ = 0;

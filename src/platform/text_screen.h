@@ -56,16 +56,33 @@ public:
 
     // Counts every change, so a presenter can tell whether there is anything to send.
     std::uint64_t changes() const { return changes_; }
+    // The count of changes() when a row last changed, so a presenter that remembers the count
+    // at its last frame looks only at the rows changed since.
+    std::uint64_t rowChanged(int row) const { return rowChanges_[row]; }
+
+    // The last scroll of a window, as changes() counted it: a presenter that saw the screen just
+    // before can move what it shows the same way instead of comparing rows to find out.
+    struct Scroll {
+        std::uint64_t change = 0;         // changes() at the scroll
+        std::uint64_t windowChanged = 0;  // the latest change to the window's rows before it
+        Window window;
+        int rowsMoved = 0;  // rows the contents moved up; negative: down
+    };
+    const Scroll& lastScroll() const { return lastScroll_; }
     // Counts the bells rung by teletype output, which change no cell, so a presenter can sound them.
     std::uint64_t bells() const { return bells_; }
 
 private:
     void newLine();
+    void rowsChanged(int first, int last);
+    void recordScroll(Window window, int lines);
 
     std::array<std::array<Cell, kColumns>, kRows> cells_{};
     std::uint8_t cursorRow_ = 0;
     std::uint8_t cursorColumn_ = 0;
     std::uint64_t changes_ = 0;
+    std::array<std::uint64_t, kRows> rowChanges_{};
+    Scroll lastScroll_;
     std::uint64_t bells_ = 0;
 };
 

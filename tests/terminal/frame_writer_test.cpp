@@ -203,6 +203,83 @@ TEST(FrameWriter, OneScrollWhereTheWindowMovedByOneRow)
     EXPECT_LT(frames[2].size(), 200u);
 }
 
+// Frames after changes the viewer itself may never make in one key: the writer moves what the
+// terminal shows only as the screen scrolled, and still sends every row that changed around it.
+TEST(FrameWriter, ScrollsAndChangesBetweenFramesAllReachTheTerminal)
+{
+    struct Step {
+        const char* what;
+        void (*change)(TextScreen&);
+    };
+    const Step steps[] = {
+        {"a scroll up, the freed row left blank", [](TextScreen& s) { s.scrollUp(1, 0x1F, kTextWindow); }},
+        {"a scroll down, the freed row left blank", [](TextScreen& s) { s.scrollDown(1, 0x2E, kTextWindow); }},
+        {"a cell written, then the window scrolled",
+         [](TextScreen& s) {
+             s.setCursor(5, 7);
+             s.writeCell('#', 0x4F);
+             s.scrollUp(1, 0x07, kTextWindow);
+         }},
+        {"the window scrolled, then a cell written in it",
+         [](TextScreen& s) {
+             s.scrollDown(1, 0x07, kTextWindow);
+             s.setCursor(9, 3);
+             s.writeCell('*', 0x0A);
+         }},
+        {"two scrolls up",
+         [](TextScreen& s) {
+             s.scrollUp(1, 0x07, kTextWindow);
+             s.scrollUp(1, 0x07, kTextWindow);
+         }},
+        {"a scroll by two rows", [](TextScreen& s) { s.scrollDown(2, 0x70, kTextWindow); }},
+        {"the whole screen scrolled by a line feed on the last row",
+         [](TextScreen& s) {
+             s.setCursor(24, 0);
+             s.teletype('\n');
+         }},
+        {"part of the window scrolled",
+         [](TextScreen& s) {
+             s.scrollUp(1, 0x07, Window{3, 0, 12, 79});
+         }},
+    };
+    for (const char* term : {"xterm-256color", "linux"}) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(term) + ": " + step.what);
+            auto capabilities = capabilitiesOf(term);
+            ASSERT_TRUE(capabilities.has_value());
+            const int colours = capabilities->colours;
+            FrameWriter writer(std::move(*capabilities));
+            EmulatedTerminal terminal(TextScreen::kRows, TextScreen::kColumns);
+            TextScreen screen;
+            for (int row = 0; row < TextScreen::kRows; ++row) {
+                for (int column = 0; column < TextScreen::kColumns; ++column) {
+                    screen.setCursor(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column));
+                    screen.writeCell(static_cast<std::uint8_t>('A' + (row + column) % 26),
+                                     static_cast<std::uint8_t>(0x10 * (row % 8) + 0x0F - row % 4));
+                }
+            }
+            screen.setCursor(24, 79);
+            terminal.feed(writer.frame(screen, Placement{}));
+            auto expectShown = [&](const EmulatedTerminal& shown) {
+                for (int row = 0; row < TextScreen::kRows; ++row) {
+                    for (int column = 0; column < TextScreen::kColumns; ++column) {
+                        const auto problem = difference(shown.cell(row, column), screen.cell(row, column), colours);
+                        ASSERT_EQ(problem, "") << "row " << row << " column " << column;
+                    }
+                }
+            };
+            step.change(screen);
+            terminal.feed(writer.frame(screen, Placement{}));
+            expectShown(terminal);
+            // A terminal whose contents are unknown (after a resize or a stop) gets every row.
+            writer.invalidate();
+            EmulatedTerminal cleared(TextScreen::kRows, TextScreen::kColumns);
+            cleared.feed(writer.frame(screen, Placement{}));
+            expectShown(cleared);
+        }
+    }
+}
+
 // The screen left standing after the program ends is written in the terminal's own strings: the
 // colours where it has them, and none where it has not.
 TEST(FrameWriter, TheFarewellUsesOnlyWhatTheTerminalHas)

@@ -296,42 +296,28 @@ void FrameWriter::drawRow(std::string& out, const TextScreen& screen, const Plac
     }
 }
 
-bool FrameWriter::tryScroll(std::string& out, const TextScreen& screen, const Placement& placement)
+// How far the text window's rows moved since the last frame, as the screen itself scrolled them:
+// 1 up, -1 down, 0 when they did not move by one row, moved more than once, or changed before
+// they moved.
+int FrameWriter::scrollSinceLastFrame(const TextScreen& screen) const
 {
     if (capabilities_.scrollRegion.empty() || capabilities_.scrollForward.empty() ||
         capabilities_.scrollReverse.empty())
-        return false;
+        return 0;
+    const auto& last = screen.lastScroll();
+    if (last.change <= shownChanges_ || last.windowChanged > shownChanges_)
+        return 0;
+    const Window& window = last.window;
+    if (window.top != kTextWindow.top || window.bottom != kTextWindow.bottom || window.left != kTextWindow.left ||
+        window.right != kTextWindow.right)
+        return 0;
+    return last.rowsMoved == 1 || last.rowsMoved == -1 ? last.rowsMoved : 0;
+}
+
+void FrameWriter::sendScroll(std::string& out, const Placement& placement, int shift)
+{
     constexpr int first = layout::kWindowFirstRow;
     constexpr int last = layout::kWindowLastRow;
-    auto rowMatches = [&](int screenRow, int frontRow) {
-        for (int column = 0; column < TextScreen::kColumns; ++column) {
-            if (!frontKnown_[frontRow][column] || !looksAlike(front_[frontRow][column], screen.cell(screenRow, column)))
-                return false;
-        }
-        return true;
-    };
-    auto movedBy = [&](int shift) {
-        // Rows that stay in the window after the shift must all have moved, and the window must
-        // not already be what it was (every row the same as before).
-        int same = 0;
-        for (int row = first; row <= last; ++row) {
-            const int from = row + shift;
-            if (from < first || from > last)
-                continue;
-            if (!rowMatches(row, from))
-                return false;
-            same += rowMatches(row, row) ? 1 : 0;
-        }
-        return same < last - first;
-    };
-    int shift = 0;
-    if (movedBy(1))
-        shift = 1;
-    else if (movedBy(-1))
-        shift = -1;
-    if (shift == 0)
-        return false;
-
     const int regionTop = placement.top + first - placement.firstRow;
     const int regionBottom = placement.top + last - placement.firstRow;
     if (!regionSet_) {
@@ -366,13 +352,15 @@ bool FrameWriter::tryScroll(std::string& out, const TextScreen& screen, const Pl
     // column 0 the cursor stays in column 0 either way, from anywhere else it is not known.
     if (placement.left != 0)
         cursorRow_ = cursorColumn_ = -1;
-    return true;
 }
 
 std::string FrameWriter::frame(const TextScreen& screen, const Placement& placement)
 {
     std::string out;
-    if (!frontValid_ || placement != placement_) {
+    const bool rowsKnown =
+        frontValid_ && placement == placement_ && shownScreen_ == &screen && screen.changes() >= shownChanges_;
+    int shift = 0;
+    if (!rowsKnown) {
         if (regionSet_) {
             out += withParameters(capabilities_.scrollRegion, 0, placement.terminalRows - 1);
             regionSet_ = false;
@@ -387,11 +375,22 @@ std::string FrameWriter::frame(const TextScreen& screen, const Placement& placem
         placement_ = placement;
         // The cleared terminal shows blanks in its default colours; with bce that is no PC colour
         // we could name, so every cell counts as unknown and is drawn.
-    } else {
-        tryScroll(out, screen, placement);
+    } else if ((shift = scrollSinceLastFrame(screen)) != 0) {
+        sendScroll(out, placement, shift);
     }
-    for (int row = placement.firstRow; row < TextScreen::kRows; ++row)
+    // Only the rows changed since the last frame are compared; after a scroll, of the rows it
+    // moved, only the one that came free.
+    const int freedRow = shift == 1 ? layout::kWindowLastRow : layout::kWindowFirstRow;
+    for (int row = placement.firstRow; row < TextScreen::kRows; ++row) {
+        const std::uint64_t changed = screen.rowChanged(row);
+        if (rowsKnown && changed <= shownChanges_)
+            continue;
+        if (shift != 0 && changed == screen.lastScroll().change && row != freedRow)
+            continue;
         drawRow(out, screen, placement, row);
+    }
+    shownScreen_ = &screen;
+    shownChanges_ = screen.changes();
 
     const int cursorRow = screen.cursorRow();
     const int cursorColumn = screen.cursorColumn();

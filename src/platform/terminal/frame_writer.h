@@ -92,7 +92,8 @@ private:
     void usePen(std::string& out, std::uint8_t attribute);
     void useMonochromePen(std::string& out, std::uint8_t attribute);
     void useBackground(std::string& out, std::uint8_t attribute);
-    bool tryScroll(std::string& out, const TextScreen& screen, const Placement& placement);
+    int scrollSinceLastFrame(const TextScreen& screen) const;
+    void sendScroll(std::string& out, const Placement& placement, int shift);
     void drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row);
     void writeCells(std::string& out, const TextScreen& screen, int row, int from, int to);
     bool mayEraseTail(const Placement& placement) const;
@@ -113,6 +114,10 @@ private:
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> front_{};
     std::array<std::array<bool, TextScreen::kColumns>, TextScreen::kRows> frontKnown_{};
     bool frontValid_ = false;
+    // The screen the last frame showed, and its count of changes then: rows changed no later
+    // were sent already.
+    const TextScreen* shownScreen_ = nullptr;
+    std::uint64_t shownChanges_ = 0;
     Placement placement_;
     Pen pen_;
     int cursorRow_ = -1;  // the terminal's cursor, -1 when unknown
