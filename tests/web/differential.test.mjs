@@ -32,6 +32,13 @@ const scripts = {
   found: ["f", { type: "line" }, "Enter", "c", "c", "PgDn"],
   notFound: ["f", { type: "zq~x" }, "Backspace", { type: "!" }, "Enter", "c"],
   bookmarks: ["F2", "F1", "Alt+3", "F10", "Alt+0", "F9"],
+  // The host's keys, against the PC keys a key script names for them (d and u, half a window, have
+  // none: a full redraw where Down*11 scrolls row by row, in other colours).
+  pager: [{ press: "Space", token: "PgDn" }, { press: "Space", token: "PgDn" }, { press: "b", token: "PgUp" },
+          { press: "j", token: "Down" }, { press: "Enter", token: "Down" }, { press: "k", token: "Up" },
+          { press: "Shift+G", token: "End" },
+          { press: "g", token: "Home" }, { press: ">", token: "End" }, { press: "<", token: "Home" },
+          { press: "/", token: "F" }, { type: "line" }, "Enter", { press: "n", token: "C" }],
   write: ["t", { type: "nul" }, "Enter", "t", { type: "A/B.TXT" }, "Enter", "Down", "t", "Enter"],
 };
 

@@ -141,9 +141,14 @@ const kNamedKeys = {
 };
 
 // ["PgDn", "Down*3", "F2", "Alt+1", "t", { type: "some text" }] to one step per key.
+// A step may also be { press, token }: a key of the page that stands in for the PC keys of token.
 export function scriptSteps(script) {
   const steps = [];
   for (const item of script) {
+    if (typeof item === "object" && item.press !== undefined) {
+      steps.push({ token: item.token, press: item.press });
+      continue;
+    }
     if (typeof item === "object") {
       for (const character of item.type) {
         const quoted = character === '"' || character === "\\" ? "\\" + character : character;
