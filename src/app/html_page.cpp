@@ -407,18 +407,36 @@ std::vector<platform::Cell> lineCells(const Segment& segment, std::uint16_t line
 
 }  // namespace
 
+namespace {
+
+// The lines go in blocks that the browser lays out only when they come into view, so that the
+// first paint does not grow with the document; a block of whole lines is exactly this tall.
+constexpr std::uint16_t kLinesPerBlock = 100;
+
+constexpr std::string_view kStaticStyle =
+    // Room below the last line, so that every bookmark can come to the top.
+    "body { margin: 0; padding: 8px 8px 100vh; background: #000000; }\n"
+    ".text { --cell-scale: 1; font-size: calc(16px * var(--cell-scale)); line-height: calc(16px * var(--cell-scale));\n"
+    "  overflow-x: auto; }\n"
+    ".title-row, .bookmarks { user-select: none; }\n"
+    ".title-row { display: block; width: max-content; }\n"
+    ".line { display: inline-block; min-width: 80ch; height: calc(16px * var(--cell-scale)); vertical-align: top; }\n"
+    ".block { display: block; width: max-content; content-visibility: auto;\n"
+    "  contain-intrinsic-size: auto 80ch auto calc(1600px * var(--cell-scale)); }\n"
+    ".bookmarks { font: 16px \"Px437 IBM VGA9\", monospace; margin-bottom: 8px; }\n"
+    ".bookmarks a { color: #55ffff; margin-right: 1ch; }\n"
+    "@media (min-width: 1460px) { .text { --cell-scale: 2; } }\n"
+    // Printed in its colours where the printer can, and whole.
+    "@media print { body { padding: 8px; } * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
+    "  .block { content-visibility: visible; } .text { overflow: visible; } }\n";
+
+}  // namespace
+
 std::string staticPage(const Segment& segment)
 {
     const std::string phrase = titlePhrase(segment);
-    std::string out = pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase),
-                               // Room below the last line, so that every bookmark can come to the top.
-                               "body { margin: 0; padding: 8px 8px 100vh; background: #000000; }\n"
-                               ".text { overflow-x: auto; }\n"
-                               ".title-row, .bookmarks { user-select: none; }\n"
-                               ".title-row { display: block; width: max-content; }\n"
-                               ".bookmarks { font: 16px \"Px437 IBM VGA9\", monospace; margin-bottom: 8px; }\n"
-                               ".bookmarks a { color: #55ffff; margin-right: 1ch; }\n"
-                               "@media (min-width: 1460px) { .text { --cell-scale: 2; } }\n");
+    std::string out =
+        pageHead(phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase), kStaticStyle);
     const auto bookmarks = bookmarkLines(segment);
     if (std::ranges::any_of(bookmarks, [](const auto& line) { return line.has_value(); })) {
         out += "<nav class=\"bookmarks\">";
@@ -445,13 +463,20 @@ std::string staticPage(const Segment& segment)
 
     const std::uint16_t lineCount = LineTable(segment).textLineCount();
     for (std::uint16_t line = 0; line < lineCount; ++line) {
+        if (line % kLinesPerBlock == 0)
+            out += line == 0 ? "<span class=\"block\">" : "</span><span class=\"block\">";
         for (std::size_t key = 0; key < bookmarks.size(); ++key) {
             if (bookmarks[key] == line)
-                out += "<span id=\"bookmark-" + std::string(1, fixed::kBookmarkDigits[key]) + "\"></span>";
+                out += "<span id=\"bookmark-" + std::string(1, kBookmarkDigits[key]) + "\"></span>";
         }
+        // The rest of the row in the colour the viewer blanks it with as it scrolls down to it:
+        // the one the line starts in.
+        out += "<span class=\"line b" + std::to_string(platform::colours::split(attribute).background) + "\">";
         platform::appendCellSpans(out, lineCells(segment, line, attribute));
-        out += '\n';
+        out += "</span>\n";
     }
+    if (lineCount > 0)
+        out += "</span>";
     // A copy leaves out the newline that ends a <pre>; one more keeps the last line's.
     out += "\n</pre>\n</body>\n</html>\n";
     return out;

@@ -90,3 +90,49 @@ for (const [name, image] of Object.entries(documents)) {
     }
   });
 }
+
+test("static page: each line is padded to 80 cells in the colour the viewer blanks it with", async () => {
+  const filler = Array.from({ length: 23 }, (_, i) => `~07filler ${i}`);
+  const image = makeImage(folder, "BLANKS", [...filler, "~1Eblue from here", "", "~47red", "", "~07grey", "x".repeat(90),
+                                             ...Array.from({ length: 150 }, (_, i) => `more ${i}`)].join("\r\n") + "\r\n");
+  const pagePath = makePage(folder, image, ["--static"]);
+  const { context, page } = await openPage(browser, pagePath);
+  try {
+    const lines = await page.evaluate(() => {
+      const title = document.querySelector(".title-row").getBoundingClientRect().width;
+      return Array.from(document.querySelectorAll(".text .line"), (line) => ({
+        background: Number(line.className.match(/\bb(\d)\b/)[1]),
+        shown: getComputedStyle(line).backgroundColor,
+        wide: line.getBoundingClientRect().width >= title - 0.5,
+      }));
+    });
+    assert.equal(lines.length, filler.length + 156);
+    assert.ok(lines.every((line) => line.wide), "every line 80 cells wide or more");
+    // Scrolled down line by line, the viewer blanks the row of each new line before drawing it.
+    for (let down = 1; down <= 6; ++down) {
+      const shot = await shotScreen(image, `Down*${down}`, folder);
+      const line = 22 + down;
+      const tail = shot.rows[23][79][1];
+      assert.equal(lines[line].background, tail >> 4 & 7, `line ${line}`);
+    }
+    assert.equal(lines[24].shown, "rgb(0, 0, 170)", "the blank line after the blue one is blue");
+    assert.equal(await page.evaluate(() => document.querySelectorAll(".text .block").length), 2);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector(".block")).contentVisibility),
+                 "auto");
+    await page.emulateMedia({ media: "print" });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).printColorAdjust), "exact");
+  } finally {
+    await context.close();
+  }
+  const phone = await openPage(browser, pagePath, { viewport: { width: 390, height: 844 }, isMobile: true,
+                                                    hasTouch: true, deviceScaleFactor: 3 });
+  try {
+    const widths = await phone.page.evaluate(() => ({
+      page: document.documentElement.scrollWidth, window: window.innerWidth,
+      text: document.querySelector(".text").scrollWidth, shown: document.querySelector(".text").clientWidth }));
+    assert.ok(widths.page <= widths.window, `the page is ${widths.page} wide in ${widths.window}`);
+    assert.ok(widths.text > widths.shown, "the text scrolls sideways as one block");
+  } finally {
+    await phone.context.close();
+  }
+});
