@@ -4,6 +4,7 @@
 // line the reader left.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ EM_JS(int, pageImageBytes, (), { return Module.page.image.length; });
 EM_JS(void, copyPageImage, (std::uint8_t * to), { HEAPU8.set(Module.page.image, to); });
 EM_JS(void, reportPageFailure, (const char* message), { Module.page.fail(UTF8ToString(message)); });
 EM_JS(void, offerPlainText, (const char* text), { Module.page.setText(UTF8ToString(text)); });
+EM_JS(int, pageStartLine, (), { return Module.page.startLine; });
 EM_JS(void, announce, (const char* message), { Module.page.announce(UTF8ToString(message)); });
 EM_JS(void, setPagePalette, (const std::uint8_t* rgb), { Module.page.setPalette(HEAPU8.slice(rgb, rgb + 48)); });
 EM_JS(void, paintPicture, (const std::uint8_t* shown, const std::uint8_t* hidden, int width, int height), {
@@ -124,7 +126,8 @@ int main()
         palette[3 * colour + 2] = picture::kPalette[colour].blue;
     }
     setPagePalette(palette.data());
-    std::int16_t topLine = 0;
+    // The first run may start where the page's address says; the viewer keeps it in the document.
+    auto topLine = static_cast<std::int16_t>(std::min(pageStartLine(), 0x7FFF));
     // Each run starts from the file's bytes, as DOS loads the program afresh each time it is typed.
     for (bool first = true;; first = false) {
         auto image = loadImage(bytes, "the page's image");

@@ -50,9 +50,9 @@ export async function launchBrowser() {
   });
 }
 
-// Opens the page from disk in a fresh context. Every request but the page's own file is
-// refused and recorded in `requests`, which a test expects to stay empty.
-export async function openPage(browser, pagePath, contextOptions = {}) {
+// Opens the page from disk in a fresh context, at `fragment` ("#line=3") if given. Every request
+// but the page's own file is refused and recorded in `requests`, which a test expects to stay empty.
+export async function openPage(browser, pagePath, contextOptions = {}, fragment = "") {
   const context = await browser.newContext({ viewport: { width: 800, height: 500 }, acceptDownloads: true,
                                              ...contextOptions });
   const page = await context.newPage();
@@ -69,7 +69,7 @@ export async function openPage(browser, pagePath, contextOptions = {}) {
     if (url !== own && !url.startsWith("data:") && !url.startsWith("blob:")) requests.push(url);
   });
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(own);
+  await page.goto(own + fragment);
   return { context, page, requests, errors };
 }
 

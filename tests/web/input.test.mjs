@@ -15,8 +15,8 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withPage(body, contextOptions = {}) {
-  const opened = await openPage(browser, demoPage, contextOptions);
+async function withPage(body, contextOptions = {}, fragment = "") {
+  const opened = await openPage(browser, demoPage, contextOptions, fragment);
   try {
     await untilKeyWaits(opened.page, 1);
     await body(opened);
@@ -153,4 +153,29 @@ test("the key bar: Find types a word with the device's keyboard and finds it; on
     await untilKeyWaits(page, before + 1);
     assert.deepEqual((await readScreen(page)).rows, bookmark.rows);
   }, { hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 }, deviceScaleFactor: 2 });
+});
+
+// A line's screen is drawn afresh, as after PgDn, not scrolled to line by line: its text is what
+// the keys show, its colours may not be.
+test("a link opens the document at a line or at the first line a word is on", async () => {
+  const cases = [
+    { fragment: "#line=30", keys: "Down*29", textOnly: true },
+    { fragment: "#line=1", keys: "" },
+    { fragment: "#line=99999", keys: "End", textOnly: true },
+    { fragment: "#find=letter", keys: 'f "letter" Enter' },
+    { fragment: "#find=" + encodeURIComponent("Sixteen text"), keys: 'f "Sixteen text" Enter' },
+  ];
+  const glyphs = (rows) => rows.map((row) => row.map(([glyph]) => glyph).join(""));
+  for (const { fragment, keys, textOnly } of cases) {
+    const expected = await shotScreen(demo, keys, folder);
+    await withPage(async ({ page }) => {
+      await page.waitForFunction((rows) => {
+        const shown = Array.from(document.querySelectorAll("#screen .row"), (row) => row.textContent);
+        return shown.join("\n") === rows;
+      }, glyphs(expected.rows).join("\n"), { timeout: 5000 });
+      const shown = (await readScreen(page)).rows;
+      if (textOnly) assert.deepEqual(glyphs(shown), glyphs(expected.rows), fragment);
+      else assert.deepEqual(shown, expected.rows, fragment);
+    }, {}, fragment);
+  }
 });

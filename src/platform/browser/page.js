@@ -251,8 +251,14 @@
     announced = false;
   }
 
+  // A link can open the document at a line (#line=12) or at the first line a word is on
+  // (#find=word), as the viewer's find finds it.
+  const fragment = /^#(line|find)=(.+)$/.exec(location.hash);
+  const fragmentWord = fragment?.[1] === "find" ? decodeURIComponent(fragment[2]) : null;
+
   const page = {
     image: null,
+    startLine: fragment?.[1] === "line" ? Math.max(0, Math.min(65535, Number(fragment[2]) - 1 || 0)) : 0,
     nextKey() {
       announceStatus();
       countWait();
@@ -411,6 +417,16 @@
     }
   });
 
+  function typeFind(word) {
+    give(keyNamed("f"));
+    for (const character of word) {
+      writeEventText(character, "");
+      const key = engine._selfview_keyOfEvent(0);
+      if (key >= 0) give(key);
+    }
+    give(keyNamed("Enter"));
+  }
+
   function openKeyboard() {
     entry.value = "";
     entry.focus({ preventScroll: true });
@@ -533,5 +549,6 @@
     const wasmBinary = await inflated("engine");
     performance.mark("selfview-inflated");
     engine = await createSelfviewEngine({ page, wasmBinary, print: () => {}, printErr: () => {} });
+    if (fragmentWord !== null) typeFind(fragmentWord);
   })().catch((error) => page.fail(String(error && error.message ? error.message : error)));
 })();
