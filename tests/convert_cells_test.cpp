@@ -3,6 +3,7 @@
 #include <string>
 
 #include "convert/cell_forms.h"
+#include "convert/convert.h"
 #include "convert/unicode_text.h"
 #include "image/cp437.h"
 
@@ -89,6 +90,31 @@ TEST(CellForms, OneCellFormsForTheCellsOfAPlayedText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
         EXPECT_EQ(oneCellForm(charactersOf(c.cell)), c.form);
+    }
+}
+
+TEST(CellForms, AnAnsiTextIsSubstitutedCellByCellOncePlayed)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string markup;
+    };
+    const Case cases[] = {
+        // The columns after each stay where the terminal drew them: "|" in column 4 or 5.
+        {"one cell each", "\u00A9x\u2260|\n", "cx?|\n"},
+        {"wide ones two cells", "\u4E2D\U0001F44D|\n", "zh??|\n"},
+        {"a colour between", "\x1b[31m\u00A9\x1b[0m\u201Cq|\n", "~07~04c~07\"q|\n"},
+        {"an 80-column row stays one row", std::string(79, '-') + "\u00A9\n", std::string(79, '-') + "c\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConvertOptions options;
+        options.kind = InputKind::Ansi;
+        options.outside = OutsideCharacters::Substitute;
+        const auto converted = toMarkup(bytesOf(c.text), options);
+        ASSERT_TRUE(converted.ok()) << converted.error().message;
+        EXPECT_EQ(std::string(converted->markup.begin(), converted->markup.end()), c.markup);
     }
 }
 

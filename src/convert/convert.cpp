@@ -122,7 +122,9 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
 
     std::string fitted;
     if (encoding == SourceEncoding::Utf8) {
-        auto fit = fitToCodePage(text, options.outside, options.sourceName);
+        // An ANSI text is substituted once played, cell by cell, so that its columns stay.
+        const bool afterPlaying = options.kind == InputKind::Ansi && options.outside == OutsideCharacters::Substitute;
+        auto fit = fitToCodePage(text, afterPlaying ? OutsideCharacters::Keep : options.outside, options.sourceName);
         if (!fit)
             return fit.error();
         fitted = std::move(fit->text);
@@ -147,6 +149,11 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
         const std::string terminalText = withOverstrikeAsSgr(
             encoding == SourceEncoding::Cp437 ? terminalTextOfCp437(text) : std::string(text.begin(), text.end()));
         auto rendered = renderAnsi(terminalText, columns);
+        if (options.outside == OutsideCharacters::Substitute && encoding == SourceEncoding::Utf8) {
+            auto cells = fitCellsToCodePage(rendered.markup, options.sourceName);
+            rendered.markup = std::move(cells.text);
+            converted.warnings.insert(converted.warnings.end(), cells.warnings.begin(), cells.warnings.end());
+        }
         converted.markup = bytesOf(rendered.markup);
         converted.encoding = SourceEncoding::Utf8;
         for (auto& warning : rendered.warnings)

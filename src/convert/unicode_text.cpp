@@ -376,6 +376,10 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
         return fitted;
     }
 
+    if (outside == OutsideCharacters::Keep) {
+        fitted.text = inNfc(sourceText);
+        return fitted;
+    }
     const std::vector<std::u32string> graphemes = graphemesOf(charactersOf(inNfc(sourceText)));
     Outside lacking;
     std::map<char32_t, Replacement> replaced;
@@ -468,6 +472,35 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
     if (!transliterated.empty())
         fitted.warnings.push_back(transliterationWarning(transliterated, sourceName));
     fitted.text = std::move(out);
+    return fitted;
+}
+
+FittedText fitCellsToCodePage(std::string_view playedMarkup, const std::string& sourceName)
+{
+    FittedText fitted;
+    std::map<char32_t, Replacement> replaced;
+    for (const auto& grapheme : graphemesOf(charactersOf(inNfc(playedMarkup)))) {
+        if (storedAsItIs(grapheme)) {
+            fitted.text += utf8Of(grapheme);
+            continue;
+        }
+        std::string form;
+        if (cellsOf(grapheme) < 2) {
+            form = oneCellForm(grapheme);
+        } else {
+            // The first two characters of its form, the code page's one cell each.
+            const auto characters =
+                charactersOf(needsTransliteration(grapheme) ? wordInLatin(grapheme) : formInCells(grapheme));
+            form = oneCellForm(characters.substr(0, 1)) +
+                   (characters.size() > 1 ? oneCellForm(characters.substr(1, 1)) : std::string("?"));
+        }
+        auto& replacement = replaced[keyOf(grapheme)];
+        if (replacement.count++ == 0)
+            replacement.form = form;
+        fitted.text += form;
+    }
+    if (!replaced.empty())
+        fitted.warnings.push_back(replacementWarning(replaced, sourceName));
     return fitted;
 }
 

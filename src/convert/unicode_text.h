@@ -13,7 +13,9 @@
 
 namespace selfview::convert {
 
-enum class OutsideCharacters { Refuse, Substitute };
+// Keep: the text only checked and normalised, for an ANSI text that is fitted cell by cell once
+// it is played (fitCellsToCodePage).
+enum class OutsideCharacters { Refuse, Substitute, Keep };
 
 struct FittedText {
     std::string text;  // UTF-8 in NFC; every character has a code page 437 form
@@ -28,6 +30,11 @@ enum class TextShape { Document, Phrase };
 // first bad byte, a document with a hint drawn from what the text looks like.
 Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
                                  const std::string& sourceName, TextShape shape = TextShape::Document);
+
+// The rows of a played ANSI text (markup, one character a screen cell) fitted cell by cell: each
+// character the code page lacks becomes one-character forms for the cells the terminal gave it,
+// two for a wide one, so that every column stays where the terminal drew it.
+FittedText fitCellsToCodePage(std::string_view playedMarkup, const std::string& sourceName);
 
 // What a text that is not UTF-8 was most likely written in, judged from its bytes above 7Fh.
 enum class LikelyEncoding { Cp437, Latin1, Windows1252, Unknown };
