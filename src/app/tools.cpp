@@ -182,14 +182,12 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     const auto tellNotes = [&] {
         if (!kind.reason.empty())
             err << kProgram << ": " << conversion.sourceName << ": " << kind.reason << '\n';
-        for (const auto* warnings : {&fittedTitle->warnings, &converted->warnings}) {
-            for (const auto& warning : *warnings)
-                err << kProgram << ": warning: " << warning << '\n';
-        }
-        for (const auto& image : *made) {
-            for (const auto& warning : image.warnings)
-                err << kProgram << ": warning: " << warning << '\n';
-        }
+        std::vector<std::string> warnings = fittedTitle->warnings;
+        warnings.insert(warnings.end(), converted->warnings.begin(), converted->warnings.end());
+        for (const auto& image : *made)
+            warnings.insert(warnings.end(), image.warnings.begin(), image.warnings.end());
+        for (const auto& warning : report::groupedByMessage(warnings, conversion.sourceName))
+            err << kProgram << ": warning: " << warning << '\n';
     };
     const auto tellLeftovers = [&](std::size_t written) {
         if (const auto leftovers = leftoverPartsWarning(commandLine.output, written); commandLine.split && leftovers)

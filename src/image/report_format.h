@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "image/cp437.h"
 
@@ -55,6 +57,59 @@ inline std::string grouped(std::uint64_t value)
         if (at > 0 && (digits.size() - at) % 3 == 0)
             out.push_back(',');
         out.push_back(digits[at]);
+    }
+    return out;
+}
+
+// Warnings of one kind at many places, "SOURCE:LINE:COLUMN: what" (or "SOURCE:LINE: what"), told
+// once with their count and first places: "SOURCE: what (3 places: first at 2:5, 7:1, 9:3)". The
+// others stay as they are, in the order they came.
+inline std::vector<std::string> groupedByMessage(const std::vector<std::string>& warnings,
+                                                 const std::string& sourceName)
+{
+    constexpr std::size_t kPlacesNamed = 3;
+    struct Group {
+        std::size_t order;
+        std::vector<std::string> places;
+    };
+    auto split = [&sourceName](const std::string& warning) -> std::pair<std::string, std::string> {
+        const std::string prefix = sourceName + ":";
+        if (!warning.starts_with(prefix))
+            return {};
+        std::size_t at = prefix.size();
+        const std::size_t placeStart = at;
+        while (at < warning.size() && ((warning[at] >= '0' && warning[at] <= '9') || warning[at] == ':'))
+            ++at;
+        if (at == placeStart || warning[at - 1] != ':' || at >= warning.size() || warning[at] != ' ')
+            return {};
+        return {warning.substr(placeStart, at - placeStart - 1), warning.substr(at + 1)};
+    };
+    std::map<std::string, Group> groups;
+    std::vector<std::string> order;
+    for (const auto& warning : warnings) {
+        const auto [place, what] = split(warning);
+        const std::string key = place.empty() ? warning : what;
+        auto [group, added] = groups.try_emplace(key, Group{order.size(), {}});
+        if (added)
+            order.push_back(place.empty() ? warning : key);
+        group->second.places.push_back(place.empty() ? warning : place);
+    }
+    std::vector<std::string> out;
+    for (const auto& key : order) {
+        const Group& group = groups.at(key);
+        if (group.places.size() == 1) {
+            const std::string& only = group.places.front();
+            out.push_back(only == key ? key : sourceName + ":" + only + ": " + key);
+            continue;
+        }
+        if (group.places.front() == key) {  // the same warning without a place, more than once
+            out.push_back(key + " (" + grouped(group.places.size()) + " times)");
+            continue;
+        }
+        std::string text = sourceName + ": " + key + " (" + grouped(group.places.size()) + " places: first at ";
+        for (std::size_t k = 0; k < group.places.size() && k < kPlacesNamed; ++k)
+            text += (k == 0 ? "" : ", ") + group.places[k];
+        out.push_back(text + (group.places.size() > kPlacesNamed ? ", ...)" : ")"));
     }
     return out;
 }
