@@ -276,6 +276,27 @@ TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
     EXPECT_TRUE(printed.diagnostics().empty());
 }
 
+// A print command inherits no descriptor of the viewer's: every file is opened close-on-exec.
+TEST(HostFiles, APrintCommandInheritsNoOpenFile)
+{
+    TemporaryFolder folder;
+    writeFileText(folder / "old.txt", "old");
+    const auto listed = folder / "descriptors";
+    // The shell lists its own descriptors (and where they lead), and stays to do more, so it is the
+    // one listed.
+    const std::vector<std::string> listing = {"sh", "-c", "ls -l /proc/$$/fd > '" + listed.string() + "'; true"};
+    HostFiles files(folder.path(), PrinterCommands{listing, listing});
+    const DosResult created = files.create("new.txt");
+    const DosResult opened = files.open("old.txt", 0x02);
+    const DosResult printer = files.create("LPT1");
+    ASSERT_TRUE(created.ok() && opened.ok() && printer.ok());
+    EXPECT_TRUE(files.close(printer.value).ok());
+    const std::string descriptors = fileText(listed);
+    EXPECT_NE(descriptors.find("descriptors"), std::string::npos) << descriptors;
+    for (const char* name : {"old.txt", "new.txt"})
+        EXPECT_EQ(descriptors.find(name), std::string::npos) << descriptors;
+}
+
 // A print command that hangs is ended after the time limit, or at once when a signal asks the
 // viewer to stop, together with what it started; the print has failed.
 TEST(HostFiles, AHangingPrinterCommandIsEnded)

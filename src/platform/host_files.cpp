@@ -124,12 +124,7 @@ DosResult HostFiles::openToWrite(std::string_view name, int flags, bool create)
     switch (plan.kind) {
     case WriteKind::Refused: return failure(refusal(plan, name));
     case WriteKind::WriteInto: return openPath(name, flags);
-    case WriteKind::AppendToOpenFile: {
-        const int descriptor = ::open(plan.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-        if (descriptor < 0)
-            return failure(errorFor(errno, name));
-        return addWriter(SafeWriter::inPlace(descriptor), name);
-    }
+    case WriteKind::AppendToOpenFile: return addWriter(SafeWriter::intoHeldFile(plan), name);
     case WriteKind::Replace: break;
     }
     if (create)

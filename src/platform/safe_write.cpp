@@ -22,6 +22,21 @@ bool inProc(const std::filesystem::path& link)
     return !error && folder.string().starts_with("/proc/");
 }
 
+// The descriptor of this process that `path` names (/proc/self/fd/N, or /proc/PID/fd/N with our
+// own PID), or nothing.
+std::optional<int> ownDescriptorNamed(const std::string& path)
+{
+    const std::filesystem::path link(path);
+    const std::string number = link.filename().string();
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::error_code error;
+    const auto folder = std::filesystem::canonical(link.parent_path(), error);
+    if (error || folder != std::filesystem::path("/proc/" + std::to_string(::getpid()) + "/fd"))
+        return std::nullopt;
+    return std::stoi(number);
+}
+
 WritePlan refused(int error) { return WritePlan{.kind = WriteKind::Refused, .error = error}; }
 
 // A regular file is written over only where it may be: not by a process the system would refuse,
@@ -143,6 +158,25 @@ SafeWriter::Started SafeWriter::replace(const WritePlan& plan)
     return Started{std::move(writer), 0};
 }
 
+SafeWriter::Started SafeWriter::intoHeldFile(const WritePlan& plan)
+{
+    int descriptor = -1;
+    if (const auto own = ownDescriptorNamed(plan.path)) {
+        const int flags = ::fcntl(*own, F_GETFL);
+        if (flags < 0)
+            return Started{nullptr, errno};
+        // A descriptor open only for reading (standard input from a file) is not written through.
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return Started{nullptr, EACCES};
+        descriptor = ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
+    } else {
+        descriptor = ::open(plan.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    }
+    if (descriptor < 0)
+        return Started{nullptr, errno};
+    return inPlace(descriptor);
+}
+
 SafeWriter::Started SafeWriter::inPlace(int descriptor)
 {
     // The descriptor is the writer's from here, closed with it however this ends.
@@ -176,16 +210,19 @@ void SafeWriter::fail(int error)
     putOldBytesBack();
 }
 
-void SafeWriter::saveOldBytesBefore(off_t end)
+void SafeWriter::saveOldBytes(off_t from, off_t end)
 {
+    if (oldBytes_.empty())
+        oldBytesFrom_ = from;
     const off_t wanted = std::min(end, oldSize_);
-    const auto saved = static_cast<off_t>(oldBytes_.size());
+    const off_t saved = oldBytesFrom_ + static_cast<off_t>(oldBytes_.size());
     if (!oldBytesReadable_ || wanted <= saved)
         return;
-    oldBytes_.resize(static_cast<std::size_t>(wanted));
     off_t at = saved;
+    oldBytes_.resize(static_cast<std::size_t>(wanted - oldBytesFrom_));
     while (at < wanted) {
-        const ssize_t got = ::pread(descriptor_, oldBytes_.data() + at, static_cast<std::size_t>(wanted - at), at);
+        const ssize_t got =
+            ::pread(descriptor_, oldBytes_.data() + (at - oldBytesFrom_), static_cast<std::size_t>(wanted - at), at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -218,7 +255,8 @@ void SafeWriter::putOldBytesBack()
         return;
     std::size_t at = 0;
     while (at < oldBytes_.size()) {
-        const ssize_t put = ::pwrite(descriptor_, oldBytes_.data() + at, oldBytes_.size() - at, static_cast<off_t>(at));
+        const ssize_t put =
+            ::pwrite(descriptor_, oldBytes_.data() + at, oldBytes_.size() - at, oldBytesFrom_ + static_cast<off_t>(at));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -246,7 +284,7 @@ WriteOutcome SafeWriter::write(std::span<const std::uint8_t> bytes)
         touched_ = true;
         // Added at the end, a write covers none of the old bytes.
         if (!appending)
-            saveOldBytesBefore(at + static_cast<off_t>(bytes.size()));
+            saveOldBytes(at, at + static_cast<off_t>(bytes.size()));
         if (const int error = reserve(at, bytes.size()); error != 0) {
             fail(error);
             return WriteOutcome{0, error};

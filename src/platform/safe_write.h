@@ -5,8 +5,8 @@
 // The policy:
 // - Symbolic links are followed, at most 40 in a row (more is a loop, refused with ELOOP); the
 //   file at the end is the one written, and every link stays a link. A link of /proc (where
-//   /dev/stdout and /dev/fd/N lead) names a file someone holds open: it is written into through
-//   that descriptor, a regular file at its end, never replaced.
+//   /dev/stdout and /dev/fd/N lead) names a file someone holds open: it is written into, never
+//   replaced; a regular file through our own descriptor where it is one, else at its end.
 // - A regular file (or none yet) is written under a temporary name in its own folder, flushed to
 //   the disk and renamed over the name. The new file keeps the old one's permissions without the
 //   set-user and set-group bits, and its owner and group where the process may give them.
@@ -76,6 +76,10 @@ public:
     // The file of a Replace plan: beside it under a temporary name, or in place (emptied at the
     // end, as a created file is) when its folder takes no new file.
     static Started replace(const WritePlan& plan);
+    // The regular file of an AppendToOpenFile plan: through this process's own descriptor where
+    // the name is one (so what is written later through it comes after, as with the shell's
+    // redirection), else added to at its end.
+    static Started intoHeldFile(const WritePlan& plan);
     // An open regular file written from its start, or at its end with O_APPEND; what lies beyond
     // the new bytes stays unless `cutHere` cuts it off. The writer owns `descriptor` from here,
     // whether it starts or not.
@@ -95,7 +99,7 @@ public:
 private:
     SafeWriter() = default;
     void fail(int error);
-    void saveOldBytesBefore(off_t end);
+    void saveOldBytes(off_t from, off_t end);
     int reserve(off_t at, std::size_t count);
     void putOldBytesBack();
 
@@ -106,9 +110,11 @@ private:
     // Replaced through a rename: the temporary name and the name it goes to.
     std::string temporary_{};
     std::string target_{};
-    // Written in place: the old size, the old bytes the writes have covered so far, and whether
-    // they could be read (a write-only descriptor cannot); cut off at the end for a replacement.
+    // Written in place: the old size, the old bytes the writes have covered so far (from where
+    // the first one began), and whether they could be read (a write-only descriptor cannot); cut
+    // off at the end for a replacement.
     off_t oldSize_ = 0;
+    off_t oldBytesFrom_ = 0;
     std::vector<std::uint8_t> oldBytes_{};
     bool oldBytesReadable_ = true;
     bool touched_ = false;  // whether anything was reserved or written yet

@@ -71,12 +71,9 @@ Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8
         return WriteNotes{};
     }
     case WriteKind::AppendToOpenFile: {
-        // A regular file that someone has open is the shell's redirection: it is added to, after
-        // whatever it holds by now ("> FILE" left it empty, ">> FILE" asks for the end).
-        const int descriptor = ::open(plan.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0)
-            return cannotWrite(path, errno);
-        started = SafeWriter::inPlace(descriptor);
+        // A regular file that someone has open is the shell's redirection: written through it,
+        // after whatever went through it before (">> FILE" adds at the end).
+        started = SafeWriter::intoHeldFile(plan);
         break;
     }
     case WriteKind::Replace: started = SafeWriter::replace(plan); break;
@@ -160,7 +157,7 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::si
                                                 std::string_view tooLarge)
 {
     const bool standardInput = path == "-";
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rbe");
     if (file == nullptr)
         return Error{shownName(path) + ": cannot open: " + std::strerror(errno)};
     // One byte past the limit tells a file of exactly the limit from a larger one, and no more is

@@ -60,6 +60,17 @@ for entry in "${cases[@]}"; do
         fail "$tool $name: the log does not hold what it held and then the document"
 done
 
+# Emptied by the shell ("> FILE"), standard output gets the document and then the screen after it.
+"$selfview" shot doc.exe --keys 'T "/dev/stdout" Enter' >log.txt || fail "stdout emptied: shot failed"
+cmp -s stored.txt <(head -c "$(stat -c %s stored.txt)" log.txt) || fail "stdout emptied: the document is not first"
+(($(stat -c %s log.txt) > $(stat -c %s stored.txt))) || fail "stdout emptied: the screen is not after the document"
+
+# Standard input from a file is read, never written.
+printf '%s' "$old" >input.txt
+"$selfview" shot doc.exe --keys 'T "/dev/fd/0" Enter' <input.txt >screen.txt || fail "stdin: shot failed"
+[[ $(cat input.txt) == "$old" ]] || fail "stdin: the file behind standard input was written"
+grep -q "The document was not written: access denied" screen.txt || fail "stdin: not refused: $(cat screen.txt)"
+
 # A descriptor on a deleted file: the document goes into it, and no "gone.txt (deleted)" appears.
 exec 3>gone.txt
 rm gone.txt
