@@ -157,6 +157,7 @@ commandTable:
         times   -((($ - commandTable) - 2 * COMMAND_COUNT) * (($ - commandTable) - 2 * COMMAND_COUNT)) db 0
 
 %include "search.inc"
+%include "marker_test.inc"
 %include "write.inc"
 
 ; The rest of the zone is padding; the fixed data that follows it must not move.

@@ -113,6 +113,9 @@ const std::vector<Document>& documents()
         {"24 lines", numberedLines(24)},
         {"71 lines", colouredLines(71)},
         {"bookmarks", bookmarkDocument()},
+        // A first letter in both cases: the upper one cut short by the line's CR after an earlier
+        // lower one that matches, a candidate that fails before one that holds, and non-letters.
+        {"two cases", storedTextOf({"nothing to see", "ab comes early, then A", "aX Ay aB", "#1 #2 ~~#3 A", "Ab"})},
         {"large", largeDocument()},
     };
     return all;
@@ -190,6 +193,7 @@ TEST(DifferentialRun, SearchesBookmarksAndClampsAfterThem)
         {"large", "End f \"line 1 \" Enter c F5 \"Line 99\""},
         {"large", "f \"ee!\" Enter PgDn Down*3 Up"},
         {"empty", "Down Up PgDn PgUp End Home f \"ab\" Enter c F1 Right Left"},
+        {"two cases", "f \"ab\" Enter c c c c f \"#2\" Enter f \"~#3\" Enter f \"a ay\" Enter f \"AX A\" Enter"},
     };
     for (const auto& c : cases)
         expectSameRun(document(c.document), c.keys);
