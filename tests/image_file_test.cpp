@@ -96,6 +96,19 @@ TEST(LoadImage, RefusesEveryBrokenInvariantAndDescribesTheRest)
         {"lone CR", [](File& f) { f[layout::fileOffset(0x09C9)] = 0x0D; }, Fatal,
          "line 2 holds a lone CR at byte 2 (09C9h)"},
         {"lone LF", [](File& f) { f[layout::fileOffset(0x09C4)] = 0x0A; }, Fatal, "line 1 holds a lone LF at byte 1"},
+        // Of a lone CR and a lone LF in one line, the first is named, whichever it is.
+        {"lone CR before a lone LF",
+         [](File& f) {
+             f[layout::fileOffset(0x09C8)] = 0x0D;
+             f[layout::fileOffset(0x09C9)] = 0x0A;
+         },
+         Fatal, "line 2 holds a lone CR at byte 1 (09C8h)"},
+        {"lone LF before a lone CR",
+         [](File& f) {
+             f[layout::fileOffset(0x09C8)] = 0x0A;
+             f[layout::fileOffset(0x09C9)] = 0x0D;
+         },
+         Fatal, "line 2 holds a lone LF at byte 1 (09C8h)"},
         {"end entry not at 1Ah", [](File& f) { f[layout::fileOffset(0x09D0)] = 'g'; }, Fatal,
          "the byte at the end entry (09D0h) is 67h, not 1Ah"},
         {"search buffer capacity", [](File& f) { f[layout::fileOffset(layout::kSearchBuffer)] = 0xFF; }, Fatal,

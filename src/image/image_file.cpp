@@ -1,6 +1,7 @@
 #include "image/image_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/fixed_data.h"
 #include "image/image_layout.h"
@@ -40,6 +41,9 @@ public:
             checkLineTable();
         return finish();
     }
+
+    // The segment the checks read, for a caller that goes on to view it.
+    std::unique_ptr<Segment> takeSegment() { return std::move(segment_); }
 
 private:
     void fatal(std::string message) { fatal_.push_back({ImageProblem::Severity::Fatal, std::move(message)}); }
@@ -227,15 +231,23 @@ private:
     // The line before `next` (1-based number `line`) must hold no CR or LF but its terminator.
     void checkLineBytes(std::uint32_t line, Address start, Address next)
     {
-        for (std::uint32_t at = start; at + 2 < next; ++at) {
-            const std::uint8_t byte = segment_->byte(static_cast<Address>(at));
-            if (byte != kCarriageReturn && byte != kLineFeed)
-                continue;
-            tableProblem("line " + decimal(line) + " holds a lone " + (byte == kCarriageReturn ? "CR" : "LF") +
-                         " at byte " + decimal(at - start + 1) + " (" + hexWord(at) +
-                         "); a line may hold no CR or LF but its CR LF ending");
+        if (start + 2u >= next)
             return;
-        }
+        // Two library scans, as a sound line holds neither byte: the first LF is looked for
+        // only before the first CR.
+        const std::uint8_t* first = segment_->data() + start;
+        std::size_t length = next - 2u - start;
+        const auto* carriageReturn = static_cast<const std::uint8_t*>(std::memchr(first, kCarriageReturn, length));
+        if (carriageReturn != nullptr)
+            length = static_cast<std::size_t>(carriageReturn - first);
+        const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(first, kLineFeed, length));
+        const std::uint8_t* found = lineFeed != nullptr ? lineFeed : carriageReturn;
+        if (found == nullptr)
+            return;
+        const auto at = static_cast<std::uint32_t>(start + (found - first));
+        tableProblem("line " + decimal(line) + " holds a lone " + (*found == kCarriageReturn ? "CR" : "LF") +
+                     " at byte " + decimal(at - start + 1) + " (" + hexWord(at) +
+                     "); a line may hold no CR or LF but its CR LF ending");
     }
 
     void checkLineTable()
@@ -324,7 +336,9 @@ std::vector<ImageProblem> checkImage(std::span<const std::uint8_t> fileBytes) { 
 
 Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::string_view fileName)
 {
-    auto problems = checkImage(fileBytes);
+    // The checked segment is the one viewed: 64 KB made and filled once.
+    Checker checker(fileBytes);
+    auto problems = checker.run();
     const std::string refused = std::string(fileName) + ": not a viewable document image: ";
     // Without the signature the file is no DOS program at all, most often a text given where its
     // image was meant; the rest of the check would only list what follows from that.
@@ -349,7 +363,7 @@ Result<LoadedImage> loadImage(std::span<const std::uint8_t> fileBytes, std::stri
                          ErrorKind::ImageCutShort};
         return Error{message, ErrorKind::BrokenImage};
     }
-    LoadedImage loaded{segmentFromFile(fileBytes), fileBytes.size(), std::move(problems)};
+    LoadedImage loaded{checker.takeSegment(), fileBytes.size(), std::move(problems)};
     return loaded;
 }
 
