@@ -712,7 +712,14 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, Scree
         // Curses only reads keys from here on; its own screen stays blank and its cursor ours.
         leaveok(stdscr, TRUE);
         curs_set(1);
-        // The first refresh clears the screen; it must come before our first frame, not after.
+        // Curses's first refresh would clear the screen that our first frame clears again. It is
+        // told its screens are clear already and its window unchanged, so the refresh only sends
+        // what sets the terminal up (the alternate screen, the keypad, the mouse), before our
+        // first frame, not after.
+        clearok(curscr, FALSE);
+        clearok(newscr, FALSE);
+        clearok(stdscr, FALSE);
+        untouchwin(stdscr);
         refresh();
     } else {
         state->chooseColours();
