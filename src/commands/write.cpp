@@ -105,6 +105,9 @@ ResumePoint writeDocument(Machine& machine)
     const auto failure = writeText(machine, platform::nameAt(machine.segment, kNameText));
     if (!failure)
         return ResumePoint::FullRedraw;
+    // A write may take long (a print command that hangs); keys typed meanwhile must not end the
+    // message before it is seen.
+    machine.keyboard.discardTypedAhead();
     platform::printDollarString(machine.screen, notWrittenMessage(failure->error));
     // The key only says the message was read; an ended input goes on to the redraw just the same.
     (void)machine.keyboard.readKey();

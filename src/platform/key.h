@@ -38,6 +38,9 @@ public:
     // Says what the waits from now on are for, so that a backend tells the reader how to leave
     // only where that holds.
     virtual void setWait(KeyWait) {}
+    // Forgets the keys typed so far that nobody has read: they were typed while the program was
+    // busy, before the reader could see what the next key answers. A key script's keys stay.
+    virtual void discardTypedAhead() {}
 };
 
 }  // namespace selfview::platform

@@ -31,6 +31,25 @@ if wait_for "$status_row"; then
     check_restored bookmark
 fi
 
+# Keys typed while a print command hangs do not end the message that says it failed: it stays
+# until a key comes after it is shown.
+run "SELFVIEW_LPT1='sleep 30' SELFVIEW_PRINT_TIMEOUT=1 $selfview"
+if wait_for "$status_row"; then
+    tmux_ send-keys -t test t
+    wait_for 'ENTER:' || fail "print: no prompt"
+    tmux_ send-keys -t test -l LPT1
+    tmux_ send-keys -t test Enter
+    sleep 0.3
+    tmux_ send-keys -t test x Down Space
+    wait_for 'not written' || fail "print: no message after the print command was ended"
+    sleep 0.5
+    pane | grep -q 'not written' || fail "print: keys typed during the wait ended the message unseen"
+    tmux_ send-keys -t test Space
+    wait_for "$status_row" || fail "print: a key after the message did not go back to the page"
+    tmux_ send-keys -t test Escape
+    check_restored print
+fi
+
 # Ctrl-C during a line entry ends the program, and the terminal is still restored.
 run "$selfview"
 if wait_for "$status_row"; then

@@ -209,6 +209,7 @@ struct Terminal::State : TerminalInputSource {
             state_.invalidate();
         }
         void suspend() override { state_.suspend(); }
+        void discardTypedAhead() override { state_.discardTypedAhead(); }
         void setWait(KeyWait wait) override { state_.wait = wait; }
 
     private:
@@ -234,6 +235,7 @@ struct Terminal::State : TerminalInputSource {
     void takeWheel();
     void suspend();
     void redrawAfterStop();
+    void discardTypedAhead();
     bool terminalGone() const;
     std::optional<TerminalInput> next(int timeoutMs) override;
     std::optional<TerminalInput> waitForInput();
@@ -414,6 +416,14 @@ void Terminal::State::redrawAfterStop()
     clearok(curscr, TRUE);
     invalidate();
     present();
+}
+
+// What the terminal, curses and the wheel hold of keys nobody has read yet.
+void Terminal::State::discardTypedAhead()
+{
+    tcflush(fileno(tty), TCIFLUSH);
+    flushinp();
+    wheelKeys.clear();
 }
 
 // Whether the terminal has gone away (its other end was closed, or it was hung up). A read
