@@ -2,10 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "app/about.h"
 #include "app/cli.h"
@@ -78,9 +82,26 @@ int run(int argc, char** argv)
     return viewInTerminal(*image->segment, commandLine);
 }
 
-}  // namespace
+// Output that never reached standard output is a failure, even where each write seemed to go
+// out: the help and the version wait in a buffer, and some errors show only at the close. A
+// standard output that was closed from the start is no failure while nothing was written to it.
+int finishStandardOutput(int status)
+{
+    std::cout.flush();
+    bool failed = !std::cout;
+    int error = failed ? errno : 0;
+    if (std::fclose(stdout) != 0 && (failed || errno != EBADF)) {
+        failed = true;
+        error = errno;
+    }
+    if (!failed)
+        return status;
+    const std::string reason = error != 0 ? std::strerror(error) : "the write failed";
+    const int reported = app::reportFailure(Error{"standard output: cannot write: " + reason}, std::cerr);
+    return status != app::kExitSuccess ? status : reported;
+}
 
-int main(int argc, char** argv)
+int runCaught(int argc, char** argv)
 {
     // Whatever escapes (memory running out, above all) is still one line and the failure status,
     // and by now the terminal guard has put the terminal back.
@@ -92,3 +113,7 @@ int main(int argc, char** argv)
         return app::reportFailure(Error{error.what()}, std::cerr);
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return finishStandardOutput(runCaught(argc, argv)); }
