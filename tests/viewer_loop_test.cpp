@@ -246,6 +246,21 @@ TEST(HelpScreen, NamesTheImagesKeysFromItsKeyTableAndTheHostsBeside)
     for (const char* line : {"/            as F", "Space        as PgDn", "j Enter      as Down", "G >          as End",
                              "Alt+1..Alt+0 as F1..F10", "h ?          this help", "q Q Ctrl-C   leave"})
         EXPECT_TRUE(has(terminal.host, line)) << line;
+    // A key the image binds is the image's, not the host's: Space and j bound, Alt+1..Alt+0 partly.
+    ViewerMachine bound(documentFromLines({"x"}));
+    bound.segment->setByte(static_cast<Address>(layout::kKeyTable + 2), 0x39);  // Space for Home
+    bound.segment->setByte(static_cast<Address>(layout::kKeyTable + 7), 0x24);  // j for Down
+    bound.segment->setByte(static_cast<Address>(layout::kKeyTable + 0), 0x78);  // Alt+1 for Left
+    const auto rebound = helpColumns(*bound.segment, platform::KeyHabits::Terminal);
+    EXPECT_EQ(rebound.image[2], "Space        first page");
+    EXPECT_EQ(rebound.image[7], "J            one line down");
+    for (const char* line : {"Enter        as Down", "Alt+2 Alt+3 Alt+4 Alt+5 Alt+6 Alt+7 Alt+8 Alt+9 Alt+0 as F1..F10",
+                             "Ctrl-L       draw the screen again"})
+        EXPECT_TRUE(has(rebound.host, line)) << line;
+    EXPECT_FALSE(std::any_of(rebound.host.begin(), rebound.host.end(),
+                             [](const std::string& line) { return line.starts_with("Space"); }));
+    EXPECT_EQ(rebound.host.size(), terminal.host.size() - 1);
+
     const auto page = helpColumns(*vm.segment, platform::KeyHabits::Page);
     EXPECT_TRUE(has(page.host, "Alt+1..Alt+0 as F1..F10"));
     EXPECT_FALSE(has(page.host, "q Q Ctrl-C   leave"));

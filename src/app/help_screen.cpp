@@ -37,6 +37,19 @@ std::string keyLine(std::string_view keys, std::string_view does)
     return line + std::string(does);
 }
 
+// A key as the help names it: the character it types, Ctrl and its letter, or its key.
+std::string keyLabel(platform::Key key)
+{
+    if (key.character > ' ' && key.character < 0x7F)
+        return std::string(1, static_cast<char>(key.character));
+    if (key.character >= 0x01 && key.character <= 0x1A) {
+        const char letter = static_cast<char>('a' + key.character - 1);
+        if (scan::keyForName(std::string_view(&letter, 1), scan::Modifier::Ctrl) == key)
+            return std::string("Ctrl-") + static_cast<char>('A' + key.character - 1);
+    }
+    return scan::nameOfScanCode(key.scanCode);
+}
+
 // "as F", "as F1..F10": the PC keys pressed in a group's place.
 std::string pressedInPlace(const HostKeyGroup& group)
 {
@@ -113,8 +126,21 @@ HelpColumns helpColumns(const Segment& segment, platform::KeyHabits habits)
     for (const auto& group : hostKeyGroups()) {
         if (group.terminalOnly && habits != platform::KeyHabits::Terminal)
             continue;
+        // A key the image binds is the image's: only the others are the host's here.
+        std::string names;
+        std::size_t free = 0;
+        for (const auto& hostKey : group.keys) {
+            if (hostKey.action != HostAction::Leave && KeyTable(segment).positionOf(hostKey.key.scanCode))
+                continue;
+            names += (names.empty() ? "" : " ") + keyLabel(hostKey.key);
+            ++free;
+        }
+        if (free == 0)
+            continue;
+        if (free == group.keys.size())
+            names = group.names;
         const bool pressesPcKey = group.keys.front().action == HostAction::PressPcKey;
-        columns.host.push_back(keyLine(group.names, pressesPcKey ? pressedInPlace(group) : std::string(group.does)));
+        columns.host.push_back(keyLine(names, pressesPcKey ? pressedInPlace(group) : std::string(group.does)));
     }
     return columns;
 }
