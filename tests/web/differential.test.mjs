@@ -32,6 +32,8 @@ const scripts = {
   found: ["f", { type: "line" }, "Enter", "c", "c", "PgDn"],
   notFound: ["f", { type: "zq~x" }, "Backspace", { type: "!" }, "Enter", "c"],
   bookmarks: ["F2", "F1", "Alt+3", "F10", "Alt+0", "F9"],
+  // Ctrl+A selects the page's text, after which Ctrl+C copies it: the browser's, so it comes last but one.
+  chords: ["Ctrl+C", "Down", "Ctrl+F", { type: "line" }, "Enter", "Ctrl+D", "Ctrl+A", "Ctrl+T", "Esc", "Enter"],
   // The host's keys, against the PC keys a key script names for them (d and u, half a window, have
   // none: a full redraw where Down*11 scrolls row by row, in other colours).
   pager: [{ press: "Space", token: "PgDn" }, { press: "Space", token: "PgDn" }, { press: "b", token: "PgUp" },

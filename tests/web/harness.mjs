@@ -165,6 +165,7 @@ export function scriptSteps(script) {
         press = "Alt+Digit" + name.slice(4);
         token = name.slice(4) === "0" ? "F10" : "F" + name.slice(4);
       }
+      if (/^Ctrl\+[A-Z]$/.test(name)) press = "Control+Key" + name.slice(5);
       steps.push({ token, press });
     }
   }

@@ -4,8 +4,9 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { docsFolder, keyWaits, launchBrowser, makePage, openPage, pressKey, readScreen, scratchFolder, shotScreen,
-         untilKeyWaits } from "./harness.mjs";
+import { readFileSync } from "node:fs";
+import { docsFolder, keyWaits, launchBrowser, makePage, openPage, pressKey, readScreen, scratchFolder, selfview,
+         shotScreen, untilKeyWaits } from "./harness.mjs";
 
 const folder = scratchFolder();
 const demo = join(docsFolder, "DEMO.EXE");
@@ -152,7 +153,13 @@ test("the key bar: Find types a word with the device's keyboard and finds it; on
     await page.tap("#keybar [data-key=F3]");
     await untilKeyWaits(page, before + 1);
     assert.deepEqual((await readScreen(page)).rows, bookmark.rows);
-  }, { hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 }, deviceScaleFactor: 2 });
+
+    // Write offers the plain text as a UTF-8 file named after the document.
+    await page.tap("#keybar summary >> text=Write");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.tap("#download-text")]);
+    assert.equal(download.suggestedFilename(), "SELFVIEW_DOCUMENT.txt");
+    assert.equal(readFileSync(await download.path(), "utf8"), selfview(["text", demo, "--format", "plain"]).toString("utf8"));
+  }, { hasTouch: true, isMobile: true, viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, acceptDownloads: true });
 });
 
 // A line's screen is drawn afresh, as after PgDn, not scrolled to line by line: its text is what

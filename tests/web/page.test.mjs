@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { pathToFileURL } from "node:url";
 import { docsFolder, launchBrowser, makeImage, makePage, openPage, pressKey, readScreen, scratchFolder,
          selfview, shotScreen, untilKeyWaits } from "./harness.mjs";
 
@@ -183,6 +184,21 @@ test("before and without its script the page shows the first screen, and says wh
     assert.deepEqual(requests, []);
   } finally {
     await context.close();
+  }
+});
+
+test("an engine that cannot start says so in one line", async () => {
+  const broken = await browser.newContext();
+  try {
+    // A browser without DecompressionStream, as old ones are.
+    await broken.addInitScript(() => { delete window.DecompressionStream; });
+    const tab = await broken.newPage();
+    await tab.goto(pathToFileURL(demoPage).href);
+    await tab.waitForFunction(() => document.getElementById("notice").textContent !== "");
+    assert.match(await tab.textContent("#notice"), /^The viewer could not start: .*DecompressionStream/);
+    assert.deepEqual((await readScreen(tab)).rows, (await shotScreen(demo, "", folder)).rows, "the first screen stays");
+  } finally {
+    await broken.close();
   }
 });
 
