@@ -5,10 +5,10 @@ Every regular file under the folders (compressed ones unpacked first) that holds
 text. Each is made with no option but -o; a text too large for one image is made again with
 --split. The image's plain text (`selfview text --format plain`) is then compared with the text
 itself, read as make would read it (byte order marks, CR LF, tabs to 8, NFC), and the text counts
-as altered when the two differ: with notice when make wrote a warning, without notice when it
-wrote none.
+as altered when the two differ: with notice when make said anything (a warning, or the kind it
+read the text as), without notice when it said nothing.
 
-    bench/make_corpus.py build/selfview [--jobs 4] [--examples 3] [FOLDER ...]
+    bench/make_corpus.py build/selfview [--jobs 4] [--examples 3] [--substitute] [FOLDER ...]
 
 Folders default to /usr/share/doc and /usr/share/common-licenses.
 """
@@ -118,12 +118,12 @@ def plain_text_of(selfview, images):
     return text
 
 
-def make_one(selfview, path, folder):
+def make_one(selfview, path, folder, extra):
     """(outcome, detail) for one text: made, split, refused: REASON, each made one exact, altered
     with notice or altered without notice."""
     data = text_bytes(path)
     if data is None:
-        return path, "skipped", None
+        return path, "skipped", None, 0
     name = os.path.basename(path)
     for suffix in UNPACKERS:
         if name.endswith(suffix):
@@ -132,24 +132,29 @@ def make_one(selfview, path, folder):
     with open(source, "wb") as file:
         file.write(data)
     image = os.path.join(folder, "TEXT.EXE")
-    made = run([selfview, "make", source, "-o", image])
+    made = run([selfview, "make", source, "-o", image] + extra)
     stderr = made.stderr.decode("utf-8", errors="replace")
     images = [image]
     outcome = "made"
     if made.returncode != 0 and "--split" in stderr and "too large for one image" in stderr:
-        made = run([selfview, "make", source, "-o", image, "--split"])
+        made = run([selfview, "make", source, "-o", image, "--split"] + extra)
         stderr = made.stderr.decode("utf-8", errors="replace")
         images = sorted((os.path.join(folder, entry) for entry in os.listdir(folder) if entry.startswith("TEXT-")),
                         key=lambda entry: int(re.search(r"-(\d+)\.EXE$", entry).group(1)))
         outcome = "split"
     try:
         if made.returncode != 0:
-            return path, "refused", refusal_reason(stderr)
-        warned = "warning:" in stderr
-        same = shown_lines(plain_text_of(selfview, images)) == expected_lines(data)
-        if same:
-            return path, outcome, "exact"
-        return path, outcome, "altered with notice" if warned else "altered without notice"
+            return path, "refused", refusal_reason(stderr), 0
+        # Whatever make says beyond naming the images it split into: the kind it read the text as
+        # ("read as ANSI text: ...") tells of the change as much as a warning does.
+        warned = any(line and ": split into " not in line for line in stderr.splitlines())
+        shown = shown_lines(plain_text_of(selfview, images))
+        expected = expected_lines(data)
+        # With --substitute: how many question marks the image shows that the text did not have.
+        unknown = max(0, sum(line.count("?") for line in shown) - sum(line.count("?") for line in expected))
+        if shown == expected:
+            return path, outcome, "exact", 0
+        return path, outcome, "altered with notice" if warned else "altered without notice", unknown
     finally:
         for entry in os.listdir(folder):
             os.unlink(os.path.join(folder, entry))
@@ -161,10 +166,13 @@ def main():
     parser.add_argument("folders", nargs="*", default=DEFAULT_FOLDERS)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--examples", type=int, default=3, help="files named for each count")
+    parser.add_argument("--substitute", action="store_true", help="make with --substitute, and count the ? it writes")
     arguments = parser.parse_args()
     selfview = os.path.abspath(arguments.selfview)
+    extra = ["--substitute"] if arguments.substitute else []
 
     outcomes = collections.Counter()
+    unknowns = [0]
     details = collections.Counter()
     examples = collections.defaultdict(list)
     with tempfile.TemporaryDirectory() as scratch:
@@ -181,11 +189,11 @@ def main():
                     done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
                     for future in done:
                         free.append(pending.pop(future))
-                        record(future.result(), outcomes, details, examples, arguments.examples)
+                        record(future.result(), outcomes, details, examples, arguments.examples, unknowns)
                 folder = free.pop()
-                pending[pool.submit(make_one, selfview, path, folder)] = folder
+                pending[pool.submit(make_one, selfview, path, folder, extra)] = folder
             for future in concurrent.futures.as_completed(pending):
-                record(future.result(), outcomes, details, examples, arguments.examples)
+                record(future.result(), outcomes, details, examples, arguments.examples, unknowns)
 
     texts = sum(count for outcome, count in outcomes.items() if outcome != "skipped")
     print(f"{texts} texts ({outcomes['skipped']} files skipped as not text)")
@@ -194,14 +202,17 @@ def main():
         for detail in ("exact", "altered with notice", "altered without notice"):
             key = (outcome, detail)
             print(f"    {detail}: {details[key]}" + example_list(examples[key]))
+    if arguments.substitute:
+        print(f"  question marks written for characters: {unknowns[0]}")
     print(f"  refused: {outcomes['refused']}")
     for (outcome, detail), count in details.most_common():
         if outcome == "refused":
             print(f"    {detail}: {count}" + example_list(examples[(outcome, detail)]))
 
 
-def record(result, outcomes, details, examples, wanted):
-    path, outcome, detail = result
+def record(result, outcomes, details, examples, wanted, unknowns):
+    path, outcome, detail, unknown = result
+    unknowns[0] += unknown
     outcomes[outcome] += 1
     if detail is None:
         return
