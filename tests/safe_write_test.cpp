@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -178,6 +179,37 @@ TEST(SafeWrite, AnotherUsersFileKeepsItsOwnerAndItsOtherNamesAreTold)
         EXPECT_EQ(told, std::vector<std::string>{shown + ": written as a new file; its other name (a hard link) keeps "
                                                          "the old contents"});
     }
+}
+
+// A user who is not root may not write over a file that is not theirs to write, even in a folder
+// where a rename would let them: -o refuses as the write command does.
+TEST(SafeWrite, AUserMayNotReplaceAFileTheyMayNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    TemporaryFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    writeFileText(folder / "roots.txt", "old");
+    ::chmod((folder / "roots.txt").c_str(), 0644);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const auto path = (folder / "roots.txt").string();
+        const auto written = writeOutput(path, std::string_view(kDocument));
+        HostFiles files(folder.path(), {});
+        const std::string row = writeCommandTo(files, "roots.txt");
+        const bool refused = !written.ok() &&
+                             written.error().message.starts_with(path + ": cannot write: access denied") &&
+                             row == notWrittenRow(fixed::kReasonAccessDenied);
+        ::_exit(refused && !::testing::Test::HasFailure() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(fileText(folder / "roots.txt"), "old");
 }
 
 // Takes what is left of a small file system: its room with one file, then its inodes with empty ones.
