@@ -313,7 +313,8 @@ def main():
     with open(os.path.join(work, "doc.ans"), "w", encoding="utf-8") as f:
         f.write(ansi_text(lines))
     image = os.path.join(work, "DOC.EXE")
-    subprocess.run([options.selfview, "make", os.path.join(work, "doc.txt"), "-o", image], check=True)
+    subprocess.run([options.selfview, "make", os.path.join(work, "doc.txt"), "--input", "markup", "-o", image],
+                   check=True)
 
     programs = {
         "selfview": ([options.selfview, image], b"\x1b" if options.selfview_quit == "Esc" else b"q"),
