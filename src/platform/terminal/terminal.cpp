@@ -137,7 +137,8 @@ extern "C" void takeTerminalBack(int)
 // The lines one notch of the mouse wheel scrolls, as in most terminal programs.
 constexpr std::size_t kWheelLines = 3;
 
-// The signals that end a wait for a key: the stop signals, and a resize (curses's own handler).
+// The signals that end a wait for a key: the stop signals, a resize (curses's own handler), and
+// going on after a stop (the whole screen is drawn again).
 sigset_t wakeSignals()
 {
     sigset_t signals;
@@ -145,6 +146,7 @@ sigset_t wakeSignals()
     for (const int signal : kStopSignals)
         sigaddset(&signals, signal);
     sigaddset(&signals, SIGWINCH);
+    sigaddset(&signals, SIGCONT);
     return signals;
 }
 
@@ -446,7 +448,7 @@ std::optional<TerminalInput> Terminal::State::waitForInput()
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &signals, &previous);
     std::optional<TerminalInput> input;
-    if (stopRequest.load() == 0) {
+    if (stopRequest.load() == 0 && !redrawRequest.load()) {
         // What curses has read ahead is in its buffer, not on the descriptor.
         input = next(0);
         if (!input && !inputEnded && wheelKeys.empty()) {
