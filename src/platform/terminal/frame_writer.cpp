@@ -414,8 +414,8 @@ std::string FrameWriter::release()
 
 std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns)
 {
-    FrameWriter& writer = *this;
-    writer.pen_ = Pen{};
+    // From a plain pen on the normal screen; what the frames left on the other is of no use.
+    pen_ = Pen{};
     frontValid_ = false;
     std::string out;
     // Three bytes a glyph at most, and a colour change now and then.
@@ -426,16 +426,16 @@ std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns)
         while (tail > 0 && isBlank(screen.cell(row, tail - 1).character) &&
                looksAlike(screen.cell(row, tail - 1), last))
             --tail;
-        writer.writeCells(out, screen, row, 0, tail);
+        writeCells(out, screen, row, 0, tail);
         if (tail < TextScreen::kColumns && capabilities_.backColourErase && !capabilities_.clearToLineEnd.empty() &&
             terminalColumns == TextScreen::kColumns) {
-            writer.useBackground(out, last.attribute);
+            useBackground(out, last.attribute);
             out += capabilities_.clearToLineEnd;
         } else {
-            writer.writeCells(out, screen, row, tail, TextScreen::kColumns);
+            writeCells(out, screen, row, tail, TextScreen::kColumns);
         }
         out += capabilities_.resetAttributes;
-        writer.pen_ = Pen{};
+        pen_ = Pen{};
         out += "\r\n";
     }
     return out;
