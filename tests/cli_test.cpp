@@ -619,9 +619,17 @@ TEST_F(CommandLineTest, PlainTextKeepsItsTildesAndAnsiTextComesBackOut)
 
     ASSERT_EQ(run({"text", path("doc.exe"), "--format", "ansi", "-o", path("doc.ans")}).status, 0);
     // The window is blanked in the starting colour, blue: each row shows it to the 80th column.
-    EXPECT_EQ(testing::fileText(folder / "doc.ans"), "\x1b[0;97;44mTitle line" + std::string(70, ' ') +
-                                                         "\x1b[0m\n\x1b[0;97;44msecond  line" + std::string(68, ' ') +
-                                                         "\x1b[0m\n");
+    // The window colour and the bookmark travel as strings of our own, the title and width in a
+    // SAUCE record.
+    const std::string ansi = testing::fileText(folder / "doc.ans");
+    EXPECT_EQ(ansi.substr(0, ansi.find('\x1A')),
+              "\x1b]8;selfview-window=1F;\x1b\\\x1b[0;97;44mTitle line" + std::string(70, ' ') +
+                  "\x1b[0m\n\x1b[0;97;44msecond \x1b]8;selfview-bookmark=1;\x1b\\ line" + std::string(68, ' ') +
+                  "\x1b[0m\n");
+    EXPECT_EQ(ansi.substr(ansi.find('\x1A') + 1, 25), "SAUCE00SELFVIEW DOCUMENT ");
+    ASSERT_EQ(run({"make", path("doc.ans"), "--input", "ansi", "-o", path("back.exe")}).status, 0);
+    ASSERT_EQ(run({"text", path("back.exe"), "--format", "ansi", "-o", path("back.ans")}).status, 0);
+    EXPECT_EQ(testing::fileText(folder / "back.ans"), ansi);
 }
 
 }  // namespace

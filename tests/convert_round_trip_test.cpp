@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/embedded.h"
+#include "app/html_page.h"
 #include "app/shot.h"
 #include "convert/ansi_text.h"
 #include "convert/convert.h"
@@ -57,27 +58,32 @@ platform::TextScreen shotOf(const std::vector<std::uint8_t>& file, const std::st
 
 TEST(ConvertRoundTrip, AnsiTextMadeBackShowsTheSameScreens)
 {
-    // The demo has a table wider than the screen: the terminal must be as wide. Sideways the
-    // views differ, as the view moves by stored bytes and the two texts hold their colours in
-    // other bytes; and bookmarks have no ANSI form.
-    const std::pair<const char*, int> shipped[] = {{SELFVIEW_MANUAL_EXE, 0}, {SELFVIEW_DEMO_EXE, 400}};
-    for (const auto& [path, columns] : shipped) {
+    // The ANSI text carries its width (the demo has a table wider than the screen), its title,
+    // its window colour and its bookmarks: made back without an option, every screen is the
+    // same, title row, bookmark jumps and blank rows included. Sideways the views differ, as the
+    // view moves by stored bytes and the two texts hold their colours in other bytes.
+    for (const char* path : {SELFVIEW_MANUAL_EXE, SELFVIEW_DEMO_EXE}) {
         SCOPED_TRACE(path);
         const auto original = platform::readFileBytes(path);
         ASSERT_TRUE(original.ok());
         auto loaded = loadImage(*original, path);
         ASSERT_TRUE(loaded.ok());
-        const std::string ansi = ansiTextOf(*loaded->segment);
+        const std::string ansi = ansiTextOf(*loaded->segment, app::titlePhrase(*loaded->segment));
         ConvertOptions conversion;
         conversion.kind = InputKind::Ansi;
-        conversion.columns = columns;
-        auto remade = makeFrom(bytesOf(ansi), conversion);
+        auto converted = toMarkup(bytesOf(ansi), conversion);
+        ASSERT_TRUE(converted.ok()) << converted.error().message;
+        EXPECT_TRUE(converted->warnings.empty()) << converted->warnings.front();
+        MakeOptions options;
+        options.encoding = converted->encoding;
+        options.title = converted->title.value_or("");
+        auto remade = makeImage(converted->markup, options, embedded::viewerCode());
         ASSERT_TRUE(remade.ok()) << remade.error().message;
-        ASSERT_EQ(remade->size(), 1u);
-        for (const char* keys : {"", "PgDn", "PgDn*2", "PgDn*5", "PgDn*11", "End", "End PgUp"}) {
+        for (const char* keys : {"", "PgDn", "PgDn*2", "PgDn*5", "PgDn*11", "End", "End PgUp", "F1", "F2", "F3", "F4",
+                                 "F5", "F6", "F7", "F8", "F9", "F10", "F5 Down*3"}) {
             SCOPED_TRACE(keys);
             const auto before = shotOf(*original, keys);
-            const auto after = shotOf(remade->front().fileBytes, keys);
+            const auto after = shotOf(remade->fileBytes, keys);
             int differing = 0;
             for (int row = 0; row < platform::TextScreen::kRows; ++row) {
                 for (int column = 0; column < platform::TextScreen::kColumns; ++column) {

@@ -72,8 +72,8 @@ TEST(Convert, EachInputKindStoresTheBytesItShould)
          "a" + esc + "31mr" + esc + "34mb" + esc + "33my" + esc + "36mc\n", "a~04r~01b~06y~03c~07\r\n\x1A"},
         {"bright and bold foregrounds", InputKind::Ansi, "a" + esc + "91mr" + esc + "0;1;34mb\n",
          "a~0Cr~09b~07\r\n\x1A"},
-        {"backgrounds, a bright one as the dark", InputKind::Ansi, "a" + esc + "44mb" + esc + "101mr\n",
-         "a~17b~47r~07\r\n\x1A"},
+        {"backgrounds, a bright one blinking", InputKind::Ansi, "a" + esc + "44mb" + esc + "101mr\n",
+         "a~17b~C7r~07\r\n\x1A"},
         {"256 colours to the nearest PC colour", InputKind::Ansi,
          "a" + esc + "38;5;196mr" + esc + "38;5;4mb" + esc + "38;5;231mw\n", "a~04r~01b~0Fw~07\r\n\x1A"},
         {"true colour to the nearest PC colour", InputKind::Ansi,
@@ -242,8 +242,8 @@ TEST(Convert, AnsiCanvasWiderThanTheScreenAndDroppedSequences)
     ASSERT_TRUE(converted.ok()) << converted.error().message;
     EXPECT_EQ(std::string(converted->markup.begin(), converted->markup.end()), std::string(90, 'w') + "link\n");
     ASSERT_EQ(converted->warnings.size(), 1u);
-    EXPECT_EQ(converted->warnings[0], "wide.ans: dropped 4 terminal sequences that a document cannot hold: 1 window "
-                                      "title, 1 mouse mode, 2 other sequences (OSC, DCS or CSI)");
+    EXPECT_EQ(converted->warnings[0], "wide.ans: left out what a document cannot hold (4 in all): OSC 0 (window "
+                                      "title) once, CSI ?1000h (mouse mode) once, OSC 8 (hyperlink) 2 times");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ _selfview()
     if [[ $cur == -* ]]; then
         local options
         case $command in
-        make) options="-o --output --title --encoding --tabs --input --substitute --columns --form-feed --wrap --split -h --help" ;;
+        make) options="-o --output --title --encoding --tabs --input --substitute --columns --form-feed --wrap --ice --split -h --help" ;;
         text) options="--format -o --output -h --help" ;;
         info) options="-h --help" ;;
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;

@@ -25,6 +25,7 @@ complete -c selfview -n "__fish_seen_subcommand_from make" -l substitute -d 'cha
 complete -c selfview -n "__fish_seen_subcommand_from make" -l columns -x -d 'the width of an ANSI text'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l form-feed -x -a 'blank rule' -d 'a form feed in plain text as'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l wrap -x -d 'fold plain lines longer than N cells'
+complete -c selfview -n "__fish_seen_subcommand_from make" -l ice -d 'bright ANSI backgrounds on their dark forms, no blinking'
 complete -c selfview -n "__fish_seen_subcommand_from make" -l split -d 'as many images as the text needs'
 
 complete -c selfview -n "__fish_seen_subcommand_from text" -l format -x -a 'stored source plain ansi' -d 'what to write'

@@ -292,6 +292,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                          " (default 80, or the width an ANSI art file's SAUCE record gives)")
         ->type_name("N")
         ->check(wholeNumber(1, convert::kMaxAnsiColumns));
+    make->add_flag("--ice", commandLine.ice,
+                   "ansi: bright backgrounds (iCE colours) on their dark forms, and nothing blinks; without it "
+                   "a bright background blinks, as PC text colour shows it");
     make->add_flag("--split ", commandLine.split,
                    "a text too large for one image becomes IMAGE-1.EXE, IMAGE-2.EXE ..., cut at line "
                    "ends, each title followed by (1/3) and so on");
@@ -386,6 +389,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         if (make->parsed() && commandLine.input != "ansi" && make->count("--columns") > 0)
             throw CLI::ValidationError("--columns is the width of the terminal an ANSI text is played on: add "
                                        "--input ansi");
+        if (make->parsed() && commandLine.input != "ansi" && make->count("--ice") > 0)
+            throw CLI::ValidationError("--ice is how an ANSI text's bright backgrounds are shown: add --input ansi");
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help, out, err);
     } catch (const CLI::CallForAllHelp& help) {

@@ -156,6 +156,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     conversion.outside =
         commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
     conversion.columns = commandLine.columns;
+    conversion.ice = commandLine.ice;
     const auto converted = convert::toMarkup(*source, conversion);
     if (!converted)
         return reportFailure(converted.error(), err);
@@ -267,8 +268,8 @@ int runText(const CommandLine& commandLine, std::ostream& err)
     const auto textFormat = format == "stored"  ? TextFormat::Stored
                             : format == "plain" ? TextFormat::Plain
                                                 : TextFormat::Source;
-    const std::string text =
-        format == "ansi" ? convert::ansiTextOf(*image.segment) : extractText(*image.segment, textFormat);
+    const std::string text = format == "ansi" ? convert::ansiTextOf(*image.segment, titlePhrase(*image.segment))
+                                              : extractText(*image.segment, textFormat);
     return writeOutputTold(commandLine.output, text, err);
 }
 

@@ -35,6 +35,7 @@ struct CommandLine {
     int wrap = 0;                     // Make, plain: fold lines longer than this many cells; 0 keeps them
     bool substitute = false;          // Make: characters outside code page 437 by their nearest forms
     int columns = 0;                  // Make: the ANSI canvas width; 0 for the default
+    bool ice = false;                 // Make: ANSI bright backgrounds as their dark forms, no blinking
     bool split = false;               // Make: as many images as the text needs
     std::string format;               // Text: stored|source|plain|ansi; Shot: txt|ansi|html|raw|png
     std::string keys;                 // Shot, Tour

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "convert/ansi_pre_reader.h"
 #include "image/cp437.h"
 #include "image/layout.h"
+#include "image/make_image.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
 #include "platform/pc_colours.h"
@@ -24,50 +26,57 @@ constexpr std::uint8_t kDefaultAttribute = layout::kStoredAttribute;
 // The cell after a double-width character holds this instead of a character.
 constexpr std::uint32_t kWideCharacterTail = 0xFFFFFFFF;
 
-// What the terminal was told that no document can hold, by kind.
-struct DroppedSequences {
-    std::uint64_t titles = 0;
-    std::uint64_t mouseModes = 0;
-    std::uint64_t otherModes = 0;
-    std::uint64_t unknown = 0;  // OSC, DCS and CSI sequences the emulator itself does not know
-    std::uint64_t total() const { return titles + mouseModes + otherModes + unknown; }
-};
+void appendEscape(std::string& out, std::uint8_t attribute)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out.push_back(static_cast<char>(kTilde));
+    out.push_back(kDigits[attribute >> 4]);
+    out.push_back(kDigits[attribute & 0x0F]);
+}
 
-class AnsiScreen {
+// xterm's 256 colours past the first 16: a 6x6x6 cube on its own ramp, then 24 greys.
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+Rgb xtermRgb(std::uint8_t index)
+{
+    static constexpr std::uint8_t kCubeLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+    if (index >= 232) {
+        const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return {grey, grey, grey};
+    }
+    const int cube = index - 16;
+    return {kCubeLevels[cube / 36], kCubeLevels[cube / 6 % 6], kCubeLevels[cube % 6]};
+}
+
+// A row's markup as make stores it: each character one byte, an escape three, "~~" two.
+std::uint64_t storedBytesOf(std::string_view markup)
+{
+    return static_cast<std::uint64_t>(std::count_if(
+        markup.begin(), markup.end(), [](char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) != 0x80; }));
+}
+
+class AnsiScreen : public PreReaderSink {
 public:
-    explicit AnsiScreen(int columns)
-        : columns_(columns), terminal_(vterm_new(kScreenRows, columns), &vterm_free),
+    explicit AnsiScreen(const AnsiOptions& options)
+        : columns_(options.columns), ice_(options.ice), terminal_(vterm_new(kScreenRows, options.columns), &vterm_free),
           screen_(vterm_obtain_screen(terminal_.get()))
     {
         vterm_set_utf8(terminal_.get(), 1);
-        // Answers to the text's queries (device attributes, cursor position) go nowhere.
+        // Answers to the text's queries go nowhere (the pre-reader passes none, but a reset may).
         vterm_output_set_callback(
             terminal_.get(), [](const char*, std::size_t, void*) {}, nullptr);
         callbacks_.sb_pushline = [](int columns, const VTermScreenCell* cells, void* self) {
             static_cast<AnsiScreen*>(self)->keepRow(columns, cells);
             return 1;
         };
-        callbacks_.settermprop = [](VTermProp property, VTermValue*, void* self) {
-            static_cast<AnsiScreen*>(self)->noteProperty(property);
-            return 1;
-        };
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        fallbacks_.csi = [](const char*, const long[], int, const char*, char, void* self) {
-            return static_cast<AnsiScreen*>(self)->noteUnknown();
-        };
-        fallbacks_.osc = [](const char*, std::size_t, void* self) {
-            return static_cast<AnsiScreen*>(self)->noteUnknown();
-        };
-        fallbacks_.dcs = [](const char*, std::size_t, void* self) {
-            return static_cast<AnsiScreen*>(self)->noteUnknown();
-        };
-        vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
         vterm_screen_reset(screen_, 1);
-        counting_ = true;  // the reset sets the modes itself
     }
 
-    void write(std::string_view bytes)
+    void play(std::string_view bytes) override
     {
+        played_ = true;
         while (!bytes.empty()) {
             const std::size_t taken = vterm_input_write(terminal_.get(), bytes.data(), bytes.size());
             if (taken == 0)
@@ -76,39 +85,77 @@ public:
         }
     }
 
+    // Only the position, as ANSI.SYS keeps it: the colour goes on as it is.
+    void saveCursor() override { saved_ = cursor(); }
+    void restoreCursor() override
+    {
+        const VTermPos to = saved_.value_or(VTermPos{0, 0});
+        play("\x1b[" + std::to_string(to.row + 1) + ";" + std::to_string(to.col + 1) + "H");
+    }
+
+    void bookmark(int digit) override
+    {
+        const VTermPos at = cursor();
+        bookmarks_.push_back({rowsKept_ + static_cast<std::uint64_t>(at.row), static_cast<std::size_t>(at.col), digit});
+    }
+
+    // The colour the viewer starts in, from this program's own ANSI text; only before any text.
+    void windowColour(std::uint8_t attribute) override
+    {
+        if (played_ || window_)
+            return;
+        window_ = attribute;
+        entering_ = attribute;
+        blanking_ = attribute;
+    }
+
+    bool full() const override { return storedBytes_ > kMaxStoredTextBytes; }
+
     // The markup of every row: those scrolled off, then the screen's down to its last written
     // row or the cursor's.
     std::string finish()
     {
         vterm_screen_flush_damage(screen_);
-        VTermPos cursor;
-        vterm_state_get_cursorpos(vterm_obtain_state(terminal_.get()), &cursor);
-        int lastRow = cursor.col > 0 ? cursor.row : cursor.row - 1;
+        const VTermPos at = cursor();
+        int lastRow = at.col > 0 ? at.row : at.row - 1;
         std::vector<std::vector<PcCell>> screenRows;
         for (int row = 0; row < kScreenRows; ++row) {
-            std::vector<PcCell> cells;
-            for (int column = 0; column < columns_; ++column) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-                if (cell.chars[0] != kWideCharacterTail)
-                    cells.push_back(pcCellOf(cell));
-            }
-            trimBlankEnd(cells);
-            if (!cells.empty())
+            std::vector<VTermScreenCell> cells(static_cast<std::size_t>(columns_));
+            for (int column = 0; column < columns_; ++column)
+                vterm_screen_get_cell(screen_, VTermPos{row, column}, &cells[static_cast<std::size_t>(column)]);
+            screenRows.push_back(pcRowOf(cells.data(), columns_));
+            if (!screenRows.back().empty())
                 lastRow = std::max(lastRow, row);
-            screenRows.push_back(std::move(cells));
+        }
+        // Bookmarks below the last row still mark a line.
+        for (const auto& bookmark : bookmarks_) {
+            if (bookmark.row >= rowsKept_)
+                lastRow = std::max(
+                    lastRow, static_cast<int>(std::min<std::uint64_t>(bookmark.row - rowsKept_, kScreenRows - 1)));
         }
         for (int row = 0; row <= lastRow; ++row)
             appendRow(screenRows[static_cast<std::size_t>(row)]);
         return std::move(markup_);
     }
 
-    const DroppedSequences& dropped() const { return dropped_; }
+    std::uint64_t storedBytes() const { return storedBytes_; }
+    std::uint64_t rows() const { return rowsKept_; }
+    std::uint64_t brightBackgroundCells() const { return brightBackgrounds_; }
+    bool hasWindowColour() const { return window_.has_value(); }
 
 private:
+    VTermPos cursor() const
+    {
+        VTermPos at;
+        vterm_state_get_cursorpos(vterm_obtain_state(terminal_.get()), &at);
+        return at;
+    }
+
     // A row that scrolls off the top is final: its markup is written at once, so that a long
     // text never holds more than a screen of cells.
-    void keepRow(int columns, const VTermScreenCell* cells)
+    void keepRow(int columns, const VTermScreenCell* cells) { appendRow(pcRowOf(cells, columns)); }
+
+    std::vector<PcCell> pcRowOf(const VTermScreenCell* cells, int columns) const
     {
         std::vector<PcCell> row;
         for (int column = 0; column < columns; ++column) {
@@ -116,37 +163,32 @@ private:
                 row.push_back(pcCellOf(cells[column]));
         }
         trimBlankEnd(row);
-        appendRow(row);
+        return row;
     }
 
-    void appendRow(const std::vector<PcCell>& row)
+    void appendRow(std::vector<PcCell> row)
     {
-        markup_ += markupOfRow(row, entering_);
-        markup_.push_back('\n');
-    }
-
-    void noteProperty(VTermProp property)
-    {
-        if (!counting_)
-            return;
-        // OSC 0 sets the icon name and the title, one after the other: one title to the writer.
-        const bool isTitle = property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME;
-        const bool secondHalf = isTitle && lastTitleHalf_ && *lastTitleHalf_ != property;
-        lastTitleHalf_.reset();
-        if (isTitle && !secondHalf) {
-            ++dropped_.titles;
-            lastTitleHalf_ = property;
-        } else if (property == VTERM_PROP_MOUSE) {
-            ++dropped_.mouseModes;
-        } else if (!isTitle) {
-            ++dropped_.otherModes;
+        for (const auto& cell : row)
+            brightBackgrounds_ += cell.brightBackground ? 1 : 0;
+        // Where the viewer blanks this page in a colour, the black the terminal shows must be
+        // written out.
+        if ((blanking_ & 0x70) != 0 && row.size() < layout::kScreenColumns)
+            row.resize(layout::kScreenColumns);
+        if (rowsKept_ == 0 && window_)
+            appendEscape(markup_, *window_);
+        std::vector<RowMarker> markers;
+        for (const auto& bookmark : bookmarks_) {
+            if (bookmark.row == rowsKept_)
+                markers.push_back({bookmark.column, bookmark.digit});
         }
-    }
-
-    int noteUnknown()
-    {
-        ++dropped_.unknown;
-        return 1;
+        const std::string line = markupOfRow(row, entering_, markers);
+        storedBytes_ += storedBytesOf(line) + 2;  // and CR LF
+        markup_ += line;
+        markup_.push_back('\n');
+        // The next page is blanked in the colour this one's last row leaves, as the viewer pages.
+        if (rowsKept_ > 0 && rowsKept_ % layout::kPageStep == 0)
+            blanking_ = entering_;
+        ++rowsKept_;
     }
 
     std::uint8_t pcColour(VTermColor colour, colours::ColourRange range) const
@@ -155,25 +197,33 @@ private:
             const std::uint8_t pc = colours::pcColourOfAnsi(colour.indexed.idx);
             return range == colours::ColourRange::All ? pc : static_cast<std::uint8_t>(pc & 7);
         }
+        if (VTERM_COLOR_IS_INDEXED(&colour)) {
+            const Rgb rgb = xtermRgb(colour.indexed.idx);
+            return colours::nearestPcColour(rgb.red, rgb.green, rgb.blue, range);
+        }
         vterm_screen_convert_color_to_rgb(screen_, &colour);
         return colours::nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, range);
     }
 
+    // A bright background (SGR 100-107, or a bright colour reversed) has no PC form of its own:
+    // the blink bit shows it where the display is set for iCE colours; with `ice_`, its dark form.
     PcCell pcCellOf(const VTermScreenCell& cell) const
     {
         std::uint8_t foreground =
             VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : pcColour(cell.fg, colours::ColourRange::All);
         std::uint8_t background =
-            VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : pcColour(cell.bg, colours::ColourRange::Background);
+            VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : pcColour(cell.bg, colours::ColourRange::All);
+        if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx < 16))
+            background = pcColour(cell.bg, colours::ColourRange::Background);
         if (cell.attrs.bold)
             foreground |= 8;
-        if (cell.attrs.reverse) {
-            const std::uint8_t swapped = foreground;
-            foreground = background;
-            background = swapped & 7;  // a background has no bright half
-        }
+        if (cell.attrs.reverse)
+            std::swap(foreground, background);
+        const bool bright = colours::isBright(background);
+        const bool blink = ice_ ? false : cell.attrs.blink || bright;
         PcCell pc;
-        pc.attribute = static_cast<std::uint8_t>(background << 4 | foreground | (cell.attrs.blink ? 0x80 : 0));
+        pc.brightBackground = bright || (ice_ && cell.attrs.blink);
+        pc.attribute = static_cast<std::uint8_t>((background & 7) << 4 | foreground | (blink ? 0x80 : 0));
         for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
             pc.characters.push_back(static_cast<char32_t>(cell.chars[k]));
         return pc;
@@ -182,7 +232,7 @@ private:
     // A blank on a black background shows nothing the viewer's own blanking would not.
     static bool isBlank(const PcCell& cell)
     {
-        return (cell.characters.empty() || cell.characters == U" ") && (cell.attribute & 0x70) == 0;
+        return (cell.characters.empty() || cell.characters == U" ") && (cell.attribute & 0xF0) == 0;
     }
 
     static void trimBlankEnd(std::vector<PcCell>& cells)
@@ -192,48 +242,58 @@ private:
     }
 
     int columns_;
+    bool ice_;
     std::unique_ptr<VTerm, decltype(&vterm_free)> terminal_;
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
-    VTermParserCallbacks fallbacks_{};
     std::string markup_;
     std::uint8_t entering_ = kDefaultAttribute;
-    DroppedSequences dropped_;
-    bool counting_ = false;
-    std::optional<VTermProp> lastTitleHalf_;
+    std::uint8_t blanking_ = kDefaultAttribute;  // the viewer's colour for the page being written
+    std::optional<std::uint8_t> window_;
+    std::optional<VTermPos> saved_;
+    struct Bookmark {
+        std::uint64_t row = 0;  // from the top of the text
+        std::size_t column = 0;
+        int digit = 0;
+    };
+    std::vector<Bookmark> bookmarks_;
+    std::uint64_t rowsKept_ = 0;
+    std::uint64_t storedBytes_ = 0;
+    std::uint64_t brightBackgrounds_ = 0;
+    bool played_ = false;
 };
 
-void appendEscape(std::string& out, std::uint8_t attribute)
+std::string droppedWarning(const PreReadReport& report)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out.push_back(static_cast<char>(kTilde));
-    out.push_back(kDigits[attribute >> 4]);
-    out.push_back(kDigits[attribute & 0x0F]);
-}
-
-std::string droppedWarning(const DroppedSequences& dropped)
-{
+    const std::uint64_t total = report.droppedTotal();
     std::string parts;
-    auto part = [&parts](std::uint64_t count, const char* one, const char* many) {
-        if (count == 0)
-            return;
-        parts += (parts.empty() ? "" : ", ") + grouped(count) + " " + (count == 1 ? one : many);
-    };
-    part(dropped.titles, "window title", "window titles");
-    part(dropped.mouseModes, "mouse mode", "mouse modes");
-    part(dropped.otherModes, "terminal mode", "terminal modes");
-    part(dropped.unknown, "other sequence (OSC, DCS or CSI)", "other sequences (OSC, DCS or CSI)");
-    return "dropped " + grouped(dropped.total()) + " terminal sequence" + (dropped.total() == 1 ? "" : "s") +
-           " that a document cannot hold: " + parts;
+    constexpr std::size_t kNamedKinds = 8;
+    for (std::size_t kind = 0; kind < report.dropped.size() && kind < kNamedKinds; ++kind) {
+        const auto& [name, count] = report.dropped[kind];
+        parts += (kind == 0 ? "" : ", ") + name + " " + (count == 1 ? "once" : grouped(count) + " times");
+    }
+    if (report.dropped.size() > kNamedKinds)
+        parts += ", and " + grouped(report.dropped.size() - kNamedKinds) + " other kinds";
+    return "left out what a document cannot hold (" + grouped(total) + " in all): " + parts;
 }
 
 }  // namespace
 
-std::string markupOfRow(const std::vector<PcCell>& cells, std::uint8_t& entering)
+std::string markupOfRow(const std::vector<PcCell>& cells, std::uint8_t& entering, const std::vector<RowMarker>& markers)
 {
     std::string out;
     std::uint8_t current = entering;
+    auto appendMarkers = [&](std::size_t cell, bool last) {
+        for (const auto& marker : markers) {
+            if (marker.cell == cell || (last && marker.cell > cell)) {
+                out.push_back(static_cast<char>(kTilde));
+                out.push_back(static_cast<char>(kHash));
+                out.push_back(static_cast<char>('0' + marker.digit));
+            }
+        }
+    };
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        appendMarkers(cell, false);
         if (cells[cell].attribute != current) {
             appendEscape(out, cells[cell].attribute);
             current = cells[cell].attribute;
@@ -249,6 +309,7 @@ std::string markupOfRow(const std::vector<PcCell>& cells, std::uint8_t& entering
             cp437::appendUtf8(out, character);
         }
     }
+    appendMarkers(cells.size(), true);
     if (current != kDefaultAttribute && cells.size() < layout::kScreenColumns) {
         appendEscape(out, kDefaultAttribute);
         entering = kDefaultAttribute;
@@ -256,34 +317,47 @@ std::string markupOfRow(const std::vector<PcCell>& cells, std::uint8_t& entering
     return out;
 }
 
-RenderedAnsi renderAnsi(std::string_view text, int columns)
+Result<RenderedAnsi> renderAnsi(std::string_view text, const AnsiOptions& options)
 {
-    AnsiScreen screen(columns);
-    // A Ctrl-Z ends the text, as a TYPE listing ends there.
-    if (const auto end = text.find(static_cast<char>(kCtrlZ)); end != std::string_view::npos)
-        text = text.substr(0, end);
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        const std::size_t lineFeed = text.find('\n', lineStart);
-        if (lineFeed == std::string_view::npos) {
-            screen.write(text.substr(lineStart));
-            break;
-        }
-        const bool hasCarriageReturn = lineFeed > lineStart && text[lineFeed - 1] == '\r';
-        screen.write(text.substr(lineStart, lineFeed - lineStart));
-        screen.write(hasCarriageReturn ? "\n" : "\r\n");
-        lineStart = lineFeed + 1;
-    }
-
+    AnsiScreen screen(options);
+    AnsiPreReader reader(options.columns, screen);
+    reader.read(text);
+    auto tooLarge = [&] {
+        return Error{options.sourceName + ":" + std::to_string(reader.line()) + ": the played text grows past " +
+                     grouped(kMaxStoredTextBytes) + " bytes here, in " + grouped(screen.rows()) + " rows of up to " +
+                     grouped(static_cast<std::uint64_t>(options.columns)) +
+                     " columns, more than any set of images holds; play it on fewer --columns or shorten it"};
+    };
+    if (screen.full())
+        return tooLarge();
     RenderedAnsi rendered;
     rendered.markup = screen.finish();
+    if (screen.full())
+        return tooLarge();
     // A text that opens with a colour escape starts the viewer in that colour, blank rows and
     // all; one in the default colour first keeps the blanks black, as on the terminal.
     const std::string_view start(rendered.markup);
-    if (start.size() >= 3 && start[0] == kTilde && isHexDigit(start[1]) && !start.starts_with("~07"))
+    if (!screen.hasWindowColour() && start.size() >= 3 && start[0] == kTilde && isHexDigit(start[1]) &&
+        !start.starts_with("~07"))
         rendered.markup.insert(0, "~07");
-    if (screen.dropped().total() > 0)
-        rendered.warnings.push_back(droppedWarning(screen.dropped()));
+
+    const auto& report = reader.report();
+    const std::string& source = options.sourceName;
+    if (report.ctrlZLine != 0)
+        rendered.warnings.push_back(source + ":" + std::to_string(report.ctrlZLine) +
+                                    ": a Ctrl-Z, where DOS would end the text, dropping the " +
+                                    grouped(report.bytesAfterCtrlZ) + " bytes (" + grouped(report.linesAfterCtrlZ) +
+                                    " lines) after it; kept them, and dropped it");
+    if (report.droppedTotal() > 0)
+        rendered.warnings.push_back(source + ": " + droppedWarning(report));
+    if (const std::uint64_t bright = screen.brightBackgroundCells(); bright > 0) {
+        const std::string cells = grouped(bright) + (bright == 1 ? " cell has" : " cells have");
+        rendered.warnings.push_back(
+            source + ": " + cells +
+            (options.ice ? " a bright background (iCE colour), shown on its dark form without blinking"
+                         : " a bright background, which PC text colour shows only as blinking (or as iCE colour); "
+                           "--ice shows them on their dark forms instead"));
+    }
     return rendered;
 }
 

@@ -1,7 +1,12 @@
 #include "convert/ansi_text.h"
 
+#include <algorithm>
+
+#include "convert/ansi_pre_reader.h"
+#include "convert/sauce.h"
 #include "image/cp437.h"
 #include "image/layout.h"
+#include "image/text_bytes.h"
 #include "image/text_model.h"
 #include "platform/pc_colours.h"
 
@@ -34,6 +39,7 @@ public:
         }
         cp437::appendUtf8(out_, cp437::glyphOf(byte));
     }
+    void sequence(const std::string& bytes) { out_ += bytes; }
     void endLine()
     {
         if (coloured_)
@@ -49,14 +55,32 @@ private:
     bool coloured_ = false;
 };
 
+// The title in code page 437 bytes, as a SAUCE record holds it.
+std::string codePageBytesOf(std::string_view title)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < title.size();) {
+        const auto decoded = cp437::decodeUtf8(title, at);
+        if (!decoded)
+            break;
+        if (const auto byte = cp437::byteOf(decoded->character))
+            bytes.push_back(static_cast<char>(*byte));
+        at += decoded->length;
+    }
+    return bytes;
+}
+
 }  // namespace
 
-std::string ansiTextOf(const Segment& segment)
+std::string ansiTextOf(const Segment& segment, std::string_view title)
 {
     const LineTable table(segment);
     std::uint8_t viewerAttribute = startingColour(segment, table);
     std::uint8_t blanking = viewerAttribute;  // of the page being written
     AnsiWriter writer;
+    if (viewerAttribute != segment.byte(layout::kCurrentAttribute))
+        writer.sequence(windowColourSequence(viewerAttribute));
+    std::uint32_t widest = layout::kScreenColumns;
     for (std::uint16_t index = 0; index < table.textLineCount(); ++index) {
         const LineReader line(segment, table.lineStart(index), LineEnd::CarriageReturnOrLineFeed);
         // The line's own colours carry on past the 80th cell, as the view scrolled right shows
@@ -69,11 +93,14 @@ std::string ansiTextOf(const Segment& segment)
                 if (cells < layout::kScreenColumns)
                     viewerAttribute = attribute;
             }
+            if (markup.kind == Markup::Kind::Marker && markup.value >= '0' && markup.value <= '9')
+                writer.sequence(bookmarkSequence(markup.value - '0'));
             if (markup.kind != Markup::Kind::Shown)
                 return;
             writer.cell(markup.value, attribute);
             ++cells;
         });
+        widest = std::max(widest, cells);
         // Where the window was blanked in a colour, the row's rest shows it.
         if ((blanking & 0x70) != 0) {
             for (; cells < layout::kScreenColumns; ++cells)
@@ -84,7 +111,10 @@ std::string ansiTextOf(const Segment& segment)
         if (index > 0 && index % kPageStep == 0)
             blanking = viewerAttribute;
     }
-    return writer.take();
+    std::string text = writer.take();
+    text.push_back(static_cast<char>(kCtrlZ));
+    return text +
+           sauceRecordOf(codePageBytesOf(title), static_cast<std::uint16_t>(std::min<std::uint32_t>(widest, 0xFFFF)));
 }
 
 }  // namespace selfview::convert

@@ -70,18 +70,24 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
 {
     ConvertedText converted;
     SourceEncoding encoding = options.encoding;
-    std::span<const std::uint8_t> text = source;
-    int columns = options.columns > 0 ? options.columns : kDefaultAnsiColumns;
-    bool sauce = false;
-    if (options.kind == InputKind::Ansi) {
-        const auto split = splitSauce(source);
-        text = split.text;
-        sauce = split.record.has_value();
-        if (split.record) {
-            if (!split.record->title.empty())
-                converted.title = split.record->title;
-            if (options.columns == 0 && split.record->columns > 0 && split.record->columns <= kMaxAnsiColumns)
-                columns = split.record->columns;
+    // Any text may carry a SAUCE record: none of it is text, and its title is the document's.
+    const auto split = splitSauce(source);
+    std::span<const std::uint8_t> text = split.text;
+    const bool sauce = split.record.has_value();
+    AnsiOptions ansi;
+    ansi.columns = options.columns > 0 ? options.columns : kDefaultAnsiColumns;
+    ansi.ice = options.ice;
+    ansi.sourceName = options.sourceName;
+    if (split.record) {
+        if (!split.record->title.empty())
+            converted.title = split.record->title;
+        if (options.columns == 0 && split.record->columns > 0 && split.record->columns <= kMaxAnsiColumns)
+            ansi.columns = split.record->columns;
+        if (split.record->iceColours && options.kind == InputKind::Ansi) {
+            ansi.ice = true;
+            converted.warnings.push_back(options.sourceName +
+                                         ": its SAUCE record asks for iCE colours, bright backgrounds in place of "
+                                         "blinking: made as with --ice");
         }
     }
 
@@ -116,7 +122,7 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
                                        .formFeed = options.formFeed,
                                        .sourceName = options.sourceName});
         read = std::move(reading.text);
-        converted.warnings = std::move(reading.warnings);
+        converted.warnings.insert(converted.warnings.end(), reading.warnings.begin(), reading.warnings.end());
         text = std::span(reinterpret_cast<const std::uint8_t*>(read.data()), read.size());
     }
 
@@ -148,16 +154,17 @@ Result<ConvertedText> toMarkup(std::span<const std::uint8_t> source, const Conve
     case InputKind::Ansi: {
         const std::string terminalText = withOverstrikeAsSgr(
             encoding == SourceEncoding::Cp437 ? terminalTextOfCp437(text) : std::string(text.begin(), text.end()));
-        auto rendered = renderAnsi(terminalText, columns);
+        auto rendered = renderAnsi(terminalText, ansi);
+        if (!rendered)
+            return rendered.error();
         if (options.outside == OutsideCharacters::Substitute && encoding == SourceEncoding::Utf8) {
-            auto cells = fitCellsToCodePage(rendered.markup, options.sourceName);
-            rendered.markup = std::move(cells.text);
+            auto cells = fitCellsToCodePage(rendered->markup, options.sourceName);
+            rendered->markup = std::move(cells.text);
             converted.warnings.insert(converted.warnings.end(), cells.warnings.begin(), cells.warnings.end());
         }
-        converted.markup = bytesOf(rendered.markup);
+        converted.markup = bytesOf(rendered->markup);
         converted.encoding = SourceEncoding::Utf8;
-        for (auto& warning : rendered.warnings)
-            converted.warnings.push_back(options.sourceName + ": " + warning);
+        converted.warnings.insert(converted.warnings.end(), rendered->warnings.begin(), rendered->warnings.end());
         break;
     }
     }

@@ -1,7 +1,7 @@
 // The converters: the kinds of text make takes, each turned into the markup the image maker
 // stores. Markup passes as it is, plain text gets its tildes doubled, ANSI text is played on a
 // terminal emulator and read back as coloured lines. A UTF-8 text is first made fit for code
-// page 437 (unicode_text.h); an ANSI art file leaves its SAUCE record behind (sauce.h).
+// page 437 (unicode_text.h); a text of any kind leaves its SAUCE record behind (sauce.h).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@ struct ConvertOptions {
     bool encodingGiven = false;  // else a byte order mark, or an ANSI text's bytes, may say otherwise
     OutsideCharacters outside = OutsideCharacters::Refuse;
     int columns = 0;                          // ANSI: the canvas width; 0 for the SAUCE record's, else 80
+    bool ice = false;                         // ANSI: bright backgrounds as their dark forms, never blinking
     FormFeed formFeed = FormFeed::BlankLine;  // plain
     int wrapColumns = 0;                      // plain: fold longer lines at word boundaries; 0 keeps them
     int tabStop = 8;                          // where the folding counts a tab to
