@@ -51,6 +51,13 @@ ConvertOptions ansi(int columns = 0, bool ice = false)
     return options;
 }
 
+ConvertOptions ansiSubstituted()
+{
+    ConvertOptions options = ansi();
+    options.outside = OutsideCharacters::Substitute;
+    return options;
+}
+
 std::string sauceWithIce(std::string_view title, std::uint16_t columns)
 {
     std::string record = sauceRecordOf(title, columns);
@@ -82,6 +89,12 @@ TEST(AnsiPlayer, PlaysAsATerminalShowsIt)
         {"a repeat", "-" + esc + "5b|\n", "------|\r\n\x1A"},
         // The emulator's own drawing of the set gave characters no document holds (U+240B for "i").
         {"the line-drawing set, in the code page's characters", "\x1b(0lqk|i\x1b(Bq\n", "\xDA\xC4\xBF??q\r\n\x1A"},
+        // Substituted before the terminal, the copyright sign as "(c)" moved the x two columns and
+        // the wide character took one cell; played first, every column stays.
+        {"substitution once played, a cell for a cell",
+         "\xC2\xA9\x1b[5Gx \xE4\xB8\xAD"
+         "x e\xCC\x81\n",
+         "c   x zhx \x82\r\n\x1A", ansiSubstituted()},
         {"a Ctrl-Z with padding after it ends the text", std::string("end\n\x1A\0\0", 7), "end\r\n\x1A"},
         {"a Ctrl-Z with text after it is dropped", "one\n\x1Atwo\n", "one\r\ntwo\r\n\x1A"},
     };

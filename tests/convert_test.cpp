@@ -98,8 +98,8 @@ TEST(Convert, EachInputKindStoresTheBytesItShould)
          "rl\x88\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
         {"compatibility forms, then another script in Latin letters", InputKind::Plain, "\xEF\xAC\x81 \xE4\xB8\xAD\n",
          "fi zhong\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
-        {"substitution before the terminal", InputKind::Ansi, "\xE2\x80\x9Cq" + esc + "31m\xC5\x99\n",
-         "\"q~04r~07\r\n\x1A", SourceEncoding::Utf8, OutsideCharacters::Substitute},
+        {"substitution once played", InputKind::Ansi, "\xE2\x80\x9Cq" + esc + "31m\xC5\x99\n", "\"q~04r~07\r\n\x1A",
+         SourceEncoding::Utf8, OutsideCharacters::Substitute},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
