@@ -49,7 +49,8 @@ bool isUtf8(std::span<const std::uint8_t> text)
 
 bool holdsControlSequence(std::span<const std::uint8_t> text)
 {
-    return std::ranges::search(text, std::array<std::uint8_t, 2>{kEscape, '['}).begin() != text.end();
+    constexpr std::array<std::uint8_t, 2> kIntroducer{kEscape, '['};
+    return std::search(text.begin(), text.end(), kIntroducer.begin(), kIntroducer.end()) != text.end();
 }
 
 }  // namespace

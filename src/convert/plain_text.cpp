@@ -15,7 +15,6 @@ using report::grouped;
 
 constexpr std::size_t kRuleCells = 80;
 constexpr char32_t kRuleGlyph = U'\u2500';
-constexpr std::uint8_t kRuleByte = 0xC4;  // the same line in code page 437
 constexpr std::uint8_t kUnderscore = '_';
 constexpr std::uint8_t kCsiOpener = '[';
 constexpr std::uint8_t kStringTerminatorFinal = '\\';
