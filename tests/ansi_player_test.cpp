@@ -124,7 +124,8 @@ TEST(AnsiPlayer, WarnsOnceOfEachLoss)
          ansi(0, true)},
         {"a Ctrl-Z with text after it",
          "one\ntwo\x1Athree\nfour\n",
-         {"t.ans:2: a Ctrl-Z, where DOS would end the text, dropping the 11 bytes (2 lines) after it; kept them, and "
+         {"t.ans:2: a Ctrl-Z, where DOS would end the text, dropping the 11 bytes (2 line ends) after it; kept them, "
+          "and "
           "dropped it"}},
         {"sequences dropped, by name",
          "\x1b]0;title\x07" + esc + "?1049h" + esc + "?25l" + esc + "?25h" + esc + "6nx\n",

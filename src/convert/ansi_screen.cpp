@@ -343,20 +343,27 @@ Result<RenderedAnsi> renderAnsi(std::string_view text, const AnsiOptions& option
 
     const auto& report = reader.report();
     const std::string& source = options.sourceName;
+    auto counted = [](std::uint64_t count, const char* one, const char* many) {
+        return grouped(count) + " " + (count == 1 ? one : many);
+    };
     if (report.ctrlZLine != 0)
         rendered.warnings.push_back(source + ":" + std::to_string(report.ctrlZLine) +
                                     ": a Ctrl-Z, where DOS would end the text, dropping the " +
-                                    grouped(report.bytesAfterCtrlZ) + " bytes (" + grouped(report.linesAfterCtrlZ) +
-                                    " lines) after it; kept them, and dropped it");
+                                    counted(report.bytesAfterCtrlZ, "byte", "bytes") + " (" +
+                                    counted(report.linesAfterCtrlZ, "line end", "line ends") +
+                                    ") after it; kept them, and dropped it");
     if (report.droppedTotal() > 0)
         rendered.warnings.push_back(source + ": " + droppedWarning(report));
     if (const std::uint64_t bright = screen.brightBackgroundCells(); bright > 0) {
-        const std::string cells = grouped(bright) + (bright == 1 ? " cell has" : " cells have");
+        const bool one = bright == 1;
+        const std::string cells = counted(bright, "cell has", "cells have") + " a bright background";
         rendered.warnings.push_back(
             source + ": " + cells +
-            (options.ice ? " a bright background (iCE colour), shown on its dark form without blinking"
-                         : " a bright background, which PC text colour shows only as blinking (or as iCE colour); "
-                           "--ice shows them on their dark forms instead"));
+            (options.ice ? std::string(" (iCE colour), shown on ") + (one ? "its dark form" : "their dark forms") +
+                               " without blinking"
+                         : std::string(", which PC text colour shows only as blinking (or as iCE colour); --ice "
+                                       "shows ") +
+                               (one ? "it on its dark form" : "them on their dark forms") + " instead"));
     }
     return rendered;
 }
