@@ -90,6 +90,25 @@ test("Esc leaves the last screen with a notice; a key or a click reads again fro
   });
 });
 
+test("h and ? show the help of this document's keys and the page's; any key puts the screen back", async () => {
+  const paged = await shotScreen(demo, "PgDn", folder);
+  await withPage(demoPage, async ({ page }) => {
+    await typeKeys(page, ["PageDown"]);
+    for (const key of ["h", "?"]) {
+      await typeKeys(page, [key]);
+      const help = (await readScreen(page)).rows.map((row) => row.map(([glyph]) => glyph).join(""));
+      assert.match(help[2], /This document's keys/);
+      assert.match(help.join("\n"), /Alt\+1\.\.Alt\+0 as F1\.\.F10/);
+      // A page has no shell to stop in, and q and Ctrl-C are the PC's there.
+      assert.doesNotMatch(help.join("\n"), /Ctrl-Z|Ctrl-C/);
+      await typeKeys(page, ["x"]);
+      const shown = await readScreen(page);
+      assert.deepEqual(shown.rows, paged.rows, "the screen as it was");
+      assert.deepEqual(shown.cursor, paged.cursor);
+    }
+  });
+});
+
 // Whether each of the page's layers is shown, and its opacity, sampled `times` times over a second.
 async function layerSamples(page, times) {
   const samples = [];
