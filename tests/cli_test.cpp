@@ -95,6 +95,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
         {"tour", path("doc.exe"), "-o", path("tour.gif")},
         {"tour", path("doc.exe"), "--keys", "Down NoSuchKey", "-o", path("tour.gif")},
         {"tour", path("doc.exe"), "--keys", "Esc", "--delay", "-1", "-o", path("tour.gif")},
+        // A frame after each key: more than a reader could watch is refused before any is made.
+        {"tour", path("doc.exe"), "--keys", "Down*5000 Up*5001", "-o", path("tour.gif")},
         {"info"},
     };
     for (const auto& arguments : cases) {
@@ -105,6 +107,9 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLine)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
     EXPECT_FALSE(std::filesystem::exists(folder / "junk.html"));
+    EXPECT_EQ(run({"tour", path("doc.exe"), "--keys", "Down*10001", "-o", path("tour.gif")}).err,
+              "selfview tour: --keys: the script holds 10,001 keys, and a tour takes at most 10,000 (a frame after "
+              "each key is more than anyone watches); split it into shorter runs\n");
     // A broken image is refused by html in the very words of the other verbs.
     EXPECT_EQ(run({"html", path("junk.exe")}).err, run({"text", path("junk.exe")}).err);
 }
@@ -318,6 +323,9 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder / "tour.gif"));
     EXPECT_FALSE(std::filesystem::exists(folder / "junk.html"));
+    EXPECT_EQ(run({"tour", path("doc.exe"), "--keys", "Down*10001", "-o", path("tour.gif")}).err,
+              "selfview tour: --keys: the script holds 10,001 keys, and a tour takes at most 10,000 (a frame after "
+              "each key is more than anyone watches); split it into shorter runs\n");
     // A broken image is refused by html in the very words of the other verbs.
     EXPECT_EQ(run({"html", path("junk.exe")}).err, run({"text", path("junk.exe")}).err);
     EXPECT_EQ(testing::fileText(folder / "doc.txt"), "~1FTitle line\nsecond ~#1 line\n");

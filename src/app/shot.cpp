@@ -88,22 +88,28 @@ TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform:
     return shot ? *shot : memory.screen;
 }
 
-std::vector<TextScreen> takeTour(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
+void takeTour(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files,
+              const std::function<void(const TextScreen&)>& take)
 {
     platform::MemoryMachine memory(segment, std::move(keys), files);
     // Every wait up to the one the script cannot answer, where takeShot takes its screen.
-    std::vector<TextScreen> screens;
     bool ranOut = false;
-    memory.keyboard.watch([&screens, &ranOut, &memory](std::size_t keysLeft) {
+    memory.keyboard.watch([&take, &ranOut, &memory](std::size_t keysLeft) {
         if (ranOut)
             return;
-        screens.push_back(memory.screen);
+        take(memory.screen);
         ranOut = keysLeft == 0;
     });
     runViewer(memory.machine);
     // A script that ended the viewer itself: its last key's screen is the one the viewer left.
     if (!ranOut)
-        screens.push_back(memory.screen);
+        take(memory.screen);
+}
+
+std::vector<TextScreen> takeTour(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
+{
+    std::vector<TextScreen> screens;
+    takeTour(segment, std::move(keys), files, [&screens](const TextScreen& screen) { screens.push_back(screen); });
     return screens;
 }
 

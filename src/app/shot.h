@@ -3,6 +3,8 @@
 // a screen is taken when it waits for a key.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +28,16 @@ std::optional<ShotFormat> shotFormatNamed(std::string_view name);
 platform::TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files);
 
 // The screens of a tour: the first one, then one each time the viewer waits for the next key (so
-// one for each character typed into an entry too), the last being the one takeShot gives.
+// one for each character typed into an entry too), the last being the one takeShot gives. Each is
+// handed to `take` as it is made.
+void takeTour(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files,
+              const std::function<void(const platform::TextScreen&)>& take);
 std::vector<platform::TextScreen> takeTour(Segment& segment, std::vector<platform::Key> keys,
                                            platform::DosFiles& files);
+
+// The most keys a tour takes, and so about the most frames it has: 10,000 frames of 0.6 s run for
+// 100 minutes, far past what anyone watches, and a longer script is a mistake made in a loop.
+inline constexpr std::size_t kMaxTourKeys = 10'000;
 
 // txt: 25 lines of UTF-8 text, each byte as its code page 437 glyph. ansi: the same with the
 // colours as SGR sequences. html: a self-contained page. raw: the 4,000 bytes of video memory.

@@ -20,6 +20,7 @@
 #include "image/extract.h"
 #include "image/make_image.h"
 #include "image/report_format.h"
+#include "picture/gif.h"
 #include "platform/host_files.h"
 #include "platform/key_script.h"
 #include "platform/whole_files.h"
@@ -284,11 +285,17 @@ struct ScriptedRun {
 
 // The run, or the exit status of a bad key script or an image that cannot be viewed.
 std::variant<ScriptedRun, int> prepareScriptedRun(const CommandLine& commandLine, std::string_view verb,
-                                                  std::ostream& err)
+                                                  std::size_t maxKeys, std::ostream& err)
 {
     auto keys = platform::parseKeyScript(commandLine.keys);
     if (!keys) {
         err << kProgram << " " << verb << ": --keys: " << keys.error().message << '\n';
+        return kExitUsage;
+    }
+    if (keys->size() > maxKeys) {
+        err << kProgram << " " << verb << ": --keys: the script holds " << report::grouped(keys->size())
+            << " keys, and a " << verb << " takes at most " << report::grouped(maxKeys)
+            << " (a frame after each key is more than anyone watches); split it into shorter runs\n";
         return kExitUsage;
     }
     auto image = loadImageToView(commandLine, {}, err);
@@ -306,6 +313,7 @@ struct ScriptedOutput {
     std::string_view verb;
     std::string_view what;        // "the screen", "the animation"
     std::string_view binaryWhat;  // set where the output is no text for a terminal
+    std::size_t maxKeys = platform::kMaxScriptKeys;
 };
 
 int runScripted(const CommandLine& commandLine, const ScriptedOutput& output, std::ostream& err,
@@ -315,7 +323,7 @@ int runScripted(const CommandLine& commandLine, const ScriptedOutput& output, st
         return reportFailure(binaryToTerminal(output.binaryWhat), err);
     if (overwritesInput(commandLine.image, commandLine.output))
         return reportFailure(overwriteRefused(commandLine.output, output.what), err);
-    auto run = prepareScriptedRun(commandLine, output.verb, err);
+    auto run = prepareScriptedRun(commandLine, output.verb, output.maxKeys, err);
     if (const int* status = std::get_if<int>(&run))
         return *status;
     auto& scripted = std::get<ScriptedRun>(run);
@@ -343,10 +351,15 @@ int runShot(const CommandLine& commandLine, std::ostream& err)
 
 int runTour(const CommandLine& commandLine, std::ostream& err)
 {
-    return runScripted(commandLine, {"tour", "the animation", "an animation"}, err, [&](ScriptedRun& run) {
-        const auto screens = takeTour(*run.image.segment, std::move(run.keys), *run.files);
-        return picture::animateScreens(screens, commandLine.picture, commandLine.timing);
-    });
+    return runScripted(
+        commandLine, {"tour", "the animation", "an animation", kMaxTourKeys}, err, [&](ScriptedRun& run) {
+            // Each frame is encoded as it is made: a long tour keeps no screen but the last.
+            picture::GifAnimation animation(commandLine.timing);
+            takeTour(*run.image.segment, std::move(run.keys), *run.files, [&](const platform::TextScreen& screen) {
+                animation.addFrame(picture::drawScreen(screen, commandLine.picture));
+            });
+            return animation.finish();
+        });
 }
 
 int runHtml(const CommandLine& commandLine, std::ostream& err)

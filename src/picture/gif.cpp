@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -54,32 +55,6 @@ int appendBytes(GifFileType* gif, const GifByteType* bytes, int count)
 
 int hundredths(int delayMs) { return (std::clamp(delayMs, 0, kMaxDelayMs) + 5) / 10; }
 
-// giflib's writer, closed on every way out.
-class GifWriter {
-public:
-    explicit GifWriter(std::vector<std::uint8_t>& out) : gif_(EGifOpen(&out, appendBytes, &error_)) {}
-    ~GifWriter()
-    {
-        if (gif_ != nullptr)
-            EGifCloseFile(gif_, nullptr);
-    }
-    GifWriter(const GifWriter&) = delete;
-    GifWriter& operator=(const GifWriter&) = delete;
-
-    GifFileType* get() const { return gif_; }
-    int error() const { return gif_ != nullptr ? gif_->Error : error_; }
-
-    bool close()
-    {
-        GifFileType* gif = std::exchange(gif_, nullptr);
-        return EGifCloseFile(gif, &error_) == GIF_OK;
-    }
-
-private:
-    int error_ = 0;
-    GifFileType* gif_;
-};
-
 // The application extension that makes browsers play the animation again and again.
 bool putLoopForever(GifFileType* gif)
 {
@@ -93,11 +68,90 @@ bool putLoopForever(GifFileType* gif)
 
 }  // namespace
 
+// giflib's writer into a byte vector of its own, closed on every way out.
+class GifAnimation::Writer {
+public:
+    Writer() : gif_(EGifOpen(&bytes_, appendBytes, &error_)) {}
+    ~Writer()
+    {
+        if (gif_ != nullptr)
+            EGifCloseFile(gif_, nullptr);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    GifFileType* get() const { return gif_; }
+    std::runtime_error failure() const
+    {
+        return std::runtime_error(std::string("giflib: ") + GifErrorString(gif_ != nullptr ? gif_->Error : error_));
+    }
+    std::vector<std::uint8_t> close()
+    {
+        GifFileType* gif = std::exchange(gif_, nullptr);
+        if (EGifCloseFile(gif, &error_) != GIF_OK)
+            throw failure();
+        return std::move(bytes_);
+    }
+
+private:
+    int error_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    GifFileType* gif_;
+};
+
+GifAnimation::GifAnimation(AnimationTiming timing) : timing_(timing) {}
+
+GifAnimation::~GifAnimation() = default;
+
+void GifAnimation::start(int width, int height)
+{
+    writer_ = std::make_unique<Writer>();
+    GifFileType* gif = writer_->get();
+    if (gif == nullptr)
+        throw writer_->failure();
+    EGifSetGifVersion(gif, true);
+
+    std::array<GifColorType, 16> colours{};
+    for (std::size_t colour = 0; colour < colours.size(); ++colour)
+        colours[colour] = {kPalette[colour].red, kPalette[colour].green, kPalette[colour].blue};
+    ColorMapObject* colourMap = GifMakeMapObject(colours.size(), colours.data());
+    if (colourMap == nullptr)
+        throw writer_->failure();
+    // The writer keeps a copy of the map.
+    const int described = EGifPutScreenDesc(gif, width, height, 8, 0, colourMap);
+    GifFreeMapObject(colourMap);
+    if (described != GIF_OK)
+        throw writer_->failure();
+    if (timing_.loop && !putLoopForever(gif))
+        throw writer_->failure();
+}
+
+void GifAnimation::put(const Patch& patch, int delayMs)
+{
+    GifFileType* gif = writer_->get();
+    // Each frame is drawn over the one before, which stays where the new one leaves it.
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, hundredths(delayMs), NO_TRANSPARENT_COLOR};
+    std::array<GifByteType, 4> extension{};
+    EGifGCBToExtension(&control, extension.data());
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) != GIF_OK ||
+        EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false, nullptr) != GIF_OK)
+        throw writer_->failure();
+    std::vector<GifPixelType> line;
+    for (int y = 0; y < patch.height; ++y) {
+        const auto* row = &patch.pixels[static_cast<std::size_t>(y) * patch.width];
+        line.assign(row, row + patch.width);
+        if (EGifPutLine(gif, line.data(), patch.width) != GIF_OK)
+            throw writer_->failure();
+    }
+}
+
 void GifAnimation::addFrame(const Picture& picture)
 {
-    assert(patches_.empty() || (picture.width == previous_.width && picture.height == previous_.height));
+    assert(frames_ == 0 || (picture.width == previous_.width && picture.height == previous_.height));
     Rectangle changed{0, 0, picture.width - 1, picture.height - 1};
-    if (!patches_.empty()) {
+    if (frames_ == 0) {
+        start(picture.width, picture.height);
+    } else {
         changed = changedRectangle(previous_, picture);
         // A frame must hold a pixel; an unchanged screen keeps its top left one.
         if (changed.right < changed.left)
@@ -109,57 +163,20 @@ void GifAnimation::addFrame(const Picture& picture)
         const auto* row = &picture.pixels[static_cast<std::size_t>(y) * picture.width + changed.left];
         patch.pixels.insert(patch.pixels.end(), row, row + patch.width);
     }
-    patches_.push_back(std::move(patch));
+    // The frame before was not the last one after all.
+    if (held_)
+        put(*held_, timing_.delayMs);
+    held_ = std::move(patch);
     previous_ = picture;
+    ++frames_;
 }
 
-std::vector<std::uint8_t> GifAnimation::encode() const
+std::vector<std::uint8_t> GifAnimation::finish()
 {
-    assert(!patches_.empty());
-    std::vector<std::uint8_t> file;
-    GifWriter writer(file);
-    auto failed = [&writer] { return std::runtime_error(std::string("giflib: ") + GifErrorString(writer.error())); };
-    GifFileType* gif = writer.get();
-    if (gif == nullptr)
-        throw failed();
-    EGifSetGifVersion(gif, true);
-
-    std::array<GifColorType, 16> colours{};
-    for (std::size_t colour = 0; colour < colours.size(); ++colour)
-        colours[colour] = {kPalette[colour].red, kPalette[colour].green, kPalette[colour].blue};
-    ColorMapObject* colourMap = GifMakeMapObject(colours.size(), colours.data());
-    if (colourMap == nullptr)
-        throw failed();
-    // The writer keeps a copy of the map.
-    const int described = EGifPutScreenDesc(gif, previous_.width, previous_.height, 8, 0, colourMap);
-    GifFreeMapObject(colourMap);
-    if (described != GIF_OK)
-        throw failed();
-    if (timing_.loop && !putLoopForever(gif))
-        throw failed();
-
-    std::vector<GifPixelType> line;
-    for (std::size_t frame = 0; frame < patches_.size(); ++frame) {
-        const Patch& patch = patches_[frame];
-        const bool last = frame + 1 == patches_.size();
-        // Each frame is drawn over the one before, which stays where the new one leaves it.
-        GraphicsControlBlock control{DISPOSE_DO_NOT, false, hundredths(last ? timing_.endDelayMs : timing_.delayMs),
-                                     NO_TRANSPARENT_COLOR};
-        std::array<GifByteType, 4> extension{};
-        EGifGCBToExtension(&control, extension.data());
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) != GIF_OK ||
-            EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false, nullptr) != GIF_OK)
-            throw failed();
-        for (int y = 0; y < patch.height; ++y) {
-            const auto* row = &patch.pixels[static_cast<std::size_t>(y) * patch.width];
-            line.assign(row, row + patch.width);
-            if (EGifPutLine(gif, line.data(), patch.width) != GIF_OK)
-                throw failed();
-        }
-    }
-    if (!writer.close())
-        throw failed();
-    return file;
+    assert(held_ && writer_);
+    put(*held_, timing_.endDelayMs);
+    held_.reset();
+    return writer_->close();
 }
 
 std::vector<std::uint8_t> animateScreens(std::span<const platform::TextScreen> screens, PictureOptions options,
@@ -168,7 +185,7 @@ std::vector<std::uint8_t> animateScreens(std::span<const platform::TextScreen> s
     GifAnimation animation(timing);
     for (const auto& screen : screens)
         animation.addFrame(drawScreen(screen, options));
-    return animation.encode();
+    return animation.finish();
 }
 
 }  // namespace selfview::picture

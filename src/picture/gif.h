@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,17 +21,22 @@ struct AnimationTiming {
     bool loop = false;      // start again after the last frame, for ever
 };
 
+// Encodes each frame as it comes, so that a long animation costs the bytes of the file and two
+// pictures, not every picture: a frame is written once the next one says it was not the last.
+// giflib can fail only for want of memory: that is thrown, as every allocation does.
 class GifAnimation {
 public:
-    explicit GifAnimation(AnimationTiming timing) : timing_(timing) {}
+    explicit GifAnimation(AnimationTiming timing);
+    ~GifAnimation();
+    GifAnimation(const GifAnimation&) = delete;
+    GifAnimation& operator=(const GifAnimation&) = delete;
 
     // Every frame has the size of the first.
     void addFrame(const Picture& picture);
-    std::size_t frameCount() const { return patches_.size(); }
+    std::size_t frameCount() const { return frames_; }
 
-    // At least one frame. giflib can fail only for want of memory: that is thrown, as every
-    // allocation does.
-    std::vector<std::uint8_t> encode() const;
+    // The whole file; at least one frame must have come. Nothing may be added afterwards.
+    std::vector<std::uint8_t> finish();
 
 private:
     // A frame as it is stored: the rectangle that differs from the frame before.
@@ -40,10 +47,16 @@ private:
         int height = 0;
         std::vector<std::uint8_t> pixels;
     };
+    class Writer;
+
+    void start(int width, int height);
+    void put(const Patch& patch, int delayMs);
 
     AnimationTiming timing_;
+    std::unique_ptr<Writer> writer_;
     Picture previous_;
-    std::vector<Patch> patches_;
+    std::optional<Patch> held_;  // the latest frame, written when the next one comes or at the end
+    std::size_t frames_ = 0;
 };
 
 // The screens drawn one after the other, as one animation.
