@@ -247,6 +247,10 @@ constexpr std::string_view kInteractiveStyle =
     ".keybar { display: flex; flex-wrap: wrap; gap: 4px; }\n"
     ".keybar[hidden] { display: none; }\n"
     ".keybar button, .keybar summary { min-width: 44px; min-height: 40px; padding: 2px 8px; }\n"
+    // A phone held sideways: the keys on one line, so that the screen keeps the height.
+    "@media (max-height: 500px) { body { font-size: 12px; } .controls { gap: 3px; padding: 2px 4px; }\n"
+    "  .keybar { gap: 3px; } .keybar button, .keybar summary, .controls > button, .help summary {\n"
+    "  min-width: 34px; min-height: 34px; padding: 1px 5px; } }\n"
     ".menu { position: relative; }\n"
     ".menu[open] > div { position: absolute; bottom: 100%; left: 0; display: flex; flex-wrap: wrap; gap: 4px;\n"
     "  padding: 4px; background: #111111; border: 1px solid #666666; z-index: 3; width: max-content; }\n"

@@ -180,12 +180,12 @@
     const step = alignedStep(ratio);
     const chosen = chooseSize(roomWidth, roomHeight, step);
     const left = Math.max(0, Math.floor((roomWidth - chosen.width) / 2 / step) * step);
-    const top = Math.max(0, Math.floor((roomHeight - chosen.height) / 2 / step) * step);
     screen.style.width = chosen.width / ratio + "px";
     screen.style.height = chosen.height / ratio + "px";
     screen.style.marginLeft = left / ratio + "px";
-    screen.style.marginTop = top / ratio + "px";
-    screen.style.marginBottom = (roomHeight - chosen.height - top > 0 ? roomHeight - chosen.height - top : 0) / ratio + "px";
+    // The screen at the top, the room left over below it: the controls stay at the bottom,
+    // within reach of a thumb.
+    screen.style.marginBottom = Math.max(0, roomHeight - chosen.height) / ratio + "px";
     resizeLayers(chosen.width, chosen.height);
     // The text over the picture, cell on cell, so that a selection covers what it shows.
     const cellHeight = chosen.height / ratio / kRows;
