@@ -236,6 +236,9 @@ TEST(HostFiles, PrinterNamesSendTheBytesToTheirCommand)
 constexpr const char* kLongComplaint =
     "ulimit -f 64; head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'the last words' >&2; exit 3";
 
+constexpr const char* kLongLine =
+    "ulimit -f 64; head -c 1000000 /dev/zero | tr '\\0' x >&2; echo ': the real reason' >&2; exit 4";
+
 // A print that fails shows DOS's words in the viewer; what really happened is told afterwards.
 TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
 {
@@ -259,6 +262,10 @@ TEST(HostFiles, APrinterCommandThatFailsMakesCloseFailAndSaysWhy)
         {{"sh", "-c", kLongComplaint},
          "LPT1: the print command 'sh -c " + std::string(kLongComplaint) +
              "' ended with exit status 3: the last words"},
+        // Where the start was dropped the last line is told, and of a long one its end.
+        {{"sh", "-c", kLongLine},
+         "LPT1: the print command 'sh -c " + std::string(kLongLine) +
+             "' ended with exit status 4: " + std::string(183, 'x') + ": the real reason"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.diagnostic);

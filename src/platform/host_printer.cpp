@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -74,24 +75,42 @@ public:
         }
     }
 
-    // The first whole line of what was kept (a line cut by the dropping is skipped), with every
-    // control character (C1 ones in UTF-8 too) made a '?', so nothing it says can steer the terminal.
-    std::string firstLine() const
+    // The line to tell: the first one it wrote, or, when its start was dropped, the last one and
+    // of that its end, where a command says why it stopped. Every control character (C1 ones in
+    // UTF-8 too) is made a '?', so nothing it says can steer the terminal.
+    std::string toldLine() const
     {
-        std::size_t at = 0;
-        if (dropped_) {
-            at = kept_.find('\n');
-            at = at == std::string::npos ? kept_.size() : at + 1;
-        }
+        if (!dropped_)
+            return harmless(firstLineOf(kept_));
+        std::size_t end = kept_.find_last_not_of('\n');
+        if (end == std::string::npos)
+            return {};
+        const std::size_t lineStart = kept_.rfind('\n', end);
+        std::size_t start = lineStart == std::string::npos ? 0 : lineStart + 1;
+        // The limit counts bytes; a UTF-8 character is not begun in its middle.
+        start = std::max(start, end + 1 > kPrintErrorLineLimit ? end + 1 - kPrintErrorLineLimit : 0);
+        while (start <= end && (static_cast<unsigned char>(kept_[start]) & 0xC0) == 0x80)
+            ++start;
+        return harmless(kept_.substr(start, end + 1 - start));
+    }
+
+private:
+    static std::string firstLineOf(const std::string& text)
+    {
+        const std::size_t start = text.find_first_not_of('\n');
+        if (start == std::string::npos)
+            return {};
+        const std::size_t end = text.find('\n', start);
+        return text.substr(start, std::min(end == std::string::npos ? text.size() : end, start + kPrintErrorLineLimit) -
+                                      start);
+    }
+
+    static std::string harmless(const std::string& text)
+    {
         std::string line;
-        for (; at < kept_.size() && line.size() < kPrintErrorLineLimit; ++at) {
-            const auto byte = static_cast<unsigned char>(kept_[at]);
-            if (byte == '\n') {
-                if (!line.empty())
-                    break;
-                continue;
-            }
-            if (byte == 0xC2 && at + 1 < kept_.size() && (static_cast<unsigned char>(kept_[at + 1]) & 0xE0) == 0x80) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if (byte == 0xC2 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80) {
                 line += '?';
                 ++at;
                 continue;
@@ -101,7 +120,6 @@ public:
         return line;
     }
 
-private:
     int descriptor_;
     std::string kept_;
     bool dropped_ = false;
@@ -278,7 +296,7 @@ std::optional<std::string> printJob(const PrinterCommands& printers, bool second
         return failed("cannot wait for " + shown + " to end: " + std::strerror(ECHILD));
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         return std::nullopt;
-    const std::string said = errors.firstLine();
+    const std::string said = errors.toldLine();
     std::string what = WIFEXITED(*status) ? shown + " ended with exit status " + std::to_string(WEXITSTATUS(*status))
                                           : shown + " was ended by signal " + std::to_string(WTERMSIG(*status));
     return failed(said.empty() ? what : what + ": " + said);
