@@ -67,6 +67,8 @@ TEST(Convert, EachInputKindStoresTheBytesItShould)
     const Case cases[] = {
         {"markup passes as it is", InputKind::Markup, "~1Fblue\n", "~1Fblue\r\n\x1A"},
         {"plain doubles each tilde", InputKind::Plain, "5.2~beta ~1F ~~\n", "5.2~~beta ~~1F ~~~~\r\n\x1A"},
+        // Overstrike looked one character past the end of the text (found by fuzzing).
+        {"plain ending in a backspace", InputKind::Plain, "ab\b", "ab\r\n\x1A"},
         {"plain in code page 437", InputKind::Plain, "\xC4~\xC4\n", "\xC4~~\xC4\r\n\x1A", SourceEncoding::Cp437},
         {"the 8 ANSI colours, red and blue swapped", InputKind::Ansi,
          "a" + esc + "31mr" + esc + "34mb" + esc + "33my" + esc + "36mc\n", "a~04r~01b~06y~03c~07\r\n\x1A"},

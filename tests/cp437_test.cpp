@@ -26,6 +26,7 @@ TEST(Utf8, DecodesOneCharacterOrRefusesTheSequence)
         {"\xC3(", std::nullopt},  // no continuation byte
         {"\x80", std::nullopt},   // a continuation byte first
         {"\xFF", std::nullopt},
+        {"", std::nullopt},  // past the end: a reader looking one character ahead
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));

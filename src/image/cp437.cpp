@@ -109,6 +109,8 @@ void appendUtf8(std::string& out, char32_t character)
 
 std::optional<DecodedCharacter> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t at)
 {
+    if (at >= bytes.size())
+        return std::nullopt;
     const std::uint8_t lead = bytes[at];
     if (lead < 0x80)
         return DecodedCharacter{lead, 1};

@@ -40,7 +40,7 @@ struct DecodedCharacter {
 };
 
 // The UTF-8 character that starts at `at`, or nothing for a sequence that is malformed, cut short,
-// overlong (C0h AFh is no "/"), a surrogate or past U+10FFFF.
+// overlong (C0h AFh is no "/"), a surrogate or past U+10FFFF, and past the end.
 std::optional<DecodedCharacter> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t at);
 inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text, std::size_t at)
 {
