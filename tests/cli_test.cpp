@@ -169,7 +169,7 @@ TEST_F(CommandLineTest, EachMistakeGetsOneLineThatSaysWhatToDo)
          "selfview make: -o belongs to make and comes after it: selfview make ... -o ...; see selfview make --help\n"},
         {{"-o", path("x.txt"), path("doc.exe")},
          app::kExitUsage,
-         "selfview: -o is an option of make, text, shot, tour and html, given after the command; see selfview "
+         "selfview: -o is an option of make, text, shot, tour, html and site, given after the command; see selfview "
          "--help\n"},
         // A misspelt command is a bare word that names no file, before the command's arguments.
         {{"mkae", path("doc.txt"), "-o", path("x.exe")},
@@ -391,7 +391,7 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
     misspelt.image = "frobnicate";
     EXPECT_NE(app::loadImageToView(misspelt, manual, err)
                   .error()
-                  .message.find("; the commands are make, text, info, shot, tour, html and help"),
+                  .message.find("; the commands are make, text, info, shot, tour, html, site and help"),
               std::string::npos);
 }
 

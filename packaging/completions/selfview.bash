@@ -7,7 +7,7 @@ _selfview()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        make | text | info | shot | tour | html | help)
+        make | text | info | shot | tour | html | site | help)
             command=${words[i]}
             break
             ;;
@@ -16,7 +16,11 @@ _selfview()
 
     case $prev in
     -o | --output)
-        _filedir
+        if [[ $command == site ]]; then
+            _filedir -d
+        else
+            _filedir
+        fi
         return
         ;;
     --encoding)
@@ -56,6 +60,7 @@ _selfview()
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;
         tour) options="--keys -o --output --font-width --scale --delay --end-delay --loop -h --help" ;;
         html) options="--static -o --output -h --help" ;;
+        site) options="-o --output --force -h --help" ;;
         help) options="-h --help" ;;
         *) options="-h --help --version --no-center" ;;
         esac
@@ -64,11 +69,15 @@ _selfview()
     fi
 
     if [[ $command == help ]]; then
-        COMPREPLY=($(compgen -W "make text info shot tour html" -- "$cur"))
+        COMPREPLY=($(compgen -W "make text info shot tour html site" -- "$cur"))
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "make text info shot tour html help" -- "$cur"))
+        COMPREPLY=($(compgen -W "make text info shot tour html site help" -- "$cur"))
+    fi
+    if [[ $command == site ]]; then
+        _filedir -d
+        return
     fi
     _filedir
 }

@@ -1,5 +1,5 @@
 # fish completion for selfview: its commands, their options and the values those take.
-set -l commands make text info shot tour html help
+set -l commands make text info shot tour html site help
 
 complete -c selfview -f
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -F
@@ -9,6 +9,7 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a info -d '
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a shot -d 'the screen after a key script'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a tour -d 'an animated GIF of a key script'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a html -d 'the document as a web page that is the viewer'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a site -d 'a folder of document images as one web site'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a help -d 'the options of the program or of a command'
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
@@ -41,3 +42,6 @@ complete -c selfview -n "__fish_seen_subcommand_from tour" -l end-delay -x -d 'm
 complete -c selfview -n "__fish_seen_subcommand_from tour" -l loop -d 'play it again and again'
 
 complete -c selfview -n "__fish_seen_subcommand_from html" -l static -d 'the whole text as one page, without script'
+
+complete -c selfview -n "__fish_seen_subcommand_from site" -s o -l output -x -a '(__fish_complete_directories)' -d 'the folder to write the site into'
+complete -c selfview -n "__fish_seen_subcommand_from site" -l force -d 'write into a folder that is not a site made by selfview site'

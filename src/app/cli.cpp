@@ -175,6 +175,8 @@ std::string usageProblem(const CLI::ParseError& error, const CLI::App& app, cons
 // A name given for a file that is empty: ''.
 std::optional<std::string> emptyName(const CommandLine& commandLine, bool imageGiven)
 {
+    if (commandLine.verb == Verb::Site && commandLine.image.empty())
+        return "DIR: an empty folder name; name the folder of document images";
     const bool needsImage = commandLine.verb != Verb::View && commandLine.verb != Verb::Make;
     if ((imageGiven || needsImage) && commandLine.verb != Verb::Make && commandLine.image.empty())
         return commandLine.verb == Verb::View
@@ -358,6 +360,15 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     html->add_option("-o,--output", commandLine.output, "where to write it; - (the default) is standard output")
         ->type_name("PAGE.html");
 
+    auto* site = app.add_subcommand("site", "a folder of document images as one web site");
+    site->add_option("DIR", commandLine.image, "the folder whose images (and those of its folders) to take")
+        ->type_name("")
+        ->required();
+    site->add_option("-o,--output", commandLine.output, "the folder to write the site into")
+        ->type_name("SITE")
+        ->required();
+    site->add_flag("--force", commandLine.force, "write into a folder that is not a site made by selfview site");
+
     std::string documents;
     if (!about.documentsFolder.empty())
         documents = "\nMANUAL.EXE and DEMO.EXE, the manual and a demo as DOS programs, are in\n  " +
@@ -373,7 +384,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                "  selfview shot NOTES.EXE --keys \"PgDn F2\" --format html -o notes.html\n"
                "  selfview shot NOTES.EXE --keys F1 --format png -o notes.png\n"
                "  selfview tour NOTES.EXE --keys \"PgDn F \\\"word\\\" Enter\" --loop -o notes.gif\n"
-               "  selfview html NOTES.EXE -o notes.html\n\n"
+               "  selfview html NOTES.EXE -o notes.html\n"
+               "  selfview site archive/ -o archive-site/\n\n"
                "Run 'selfview' alone to read the manual, or see 'man selfview'." +
                documents);
 
@@ -399,7 +411,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         return app.exit(version, out, err);
     } catch (const CLI::ParseError& error) {
         // Name the subcommand, so that the help pointed to is the one that lists its options.
-        const std::vector<const CLI::App*> commands = {make, text, info, shot, tour, html, help};
+        const std::vector<const CLI::App*> commands = {make, text, info, shot, tour, html, site, help};
         const CLI::App* where = &app;
         for (const CLI::App* verb : commands) {
             if (verb->parsed())
@@ -420,7 +432,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
             return kExitSuccess;
         }
         const CLI::App* topic = nullptr;
-        for (const CLI::App* verb : {make, text, info, shot, tour, html}) {
+        for (const CLI::App* verb : {make, text, info, shot, tour, html, site}) {
             if (verb->get_name() == helpTopic)
                 topic = verb;
         }
@@ -445,6 +457,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         commandLine.verb = Verb::Tour;
     else if (html->parsed())
         commandLine.verb = Verb::Html;
+    else if (site->parsed())
+        commandLine.verb = Verb::Site;
     if (const auto problem = emptyName(commandLine, app.get_option("IMAGE")->count() > 0)) {
         err << kProgram << ": " << *problem << '\n';
         return kExitUsage;

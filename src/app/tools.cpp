@@ -12,6 +12,7 @@
 #include "app/html_page.h"
 #include "app/nearest_name.h"
 #include "app/shot.h"
+#include "app/site.h"
 #include "app/split_parts.h"
 #include "convert/ansi_text.h"
 #include "convert/binary_input.h"
@@ -386,6 +387,7 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     case Verb::Make: return runMake(commandLine, err);
     case Verb::Info: return runInfo(commandLine, err);
     case Verb::Html: return runHtml(commandLine, err);
+    case Verb::Site: return runSite(commandLine, err);
     case Verb::View: break;
     }
     // Viewing needs a terminal, which main picks; it never comes here.

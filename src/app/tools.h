@@ -1,4 +1,4 @@
-// The tools that need no terminal (make, text, info, shot, tour, html) and the loading of the image to view:
+// The tools that need no terminal (make, text, info, shot, tour, html, site) and the loading of the image to view:
 // each takes what the reader asked for on the command line and gives an exit status, with every
 // failure told in one line on standard error. Parsing the command line is cli.h's job.
 #pragma once
@@ -19,11 +19,11 @@
 
 namespace selfview::app {
 
-enum class Verb { View, Make, Text, Info, Shot, Tour, Html };
+enum class Verb { View, Make, Text, Info, Shot, Tour, Html, Site };
 
 struct CommandLine {
     Verb verb = Verb::View;
-    std::string image;   // View, Text, Info, Shot, Tour, Html; empty for the built-in manual
+    std::string image;   // View, Text, Info, Shot, Tour, Html; empty for the built-in manual; Site: the folder
     std::string source;  // Make: the text file
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
@@ -43,6 +43,7 @@ struct CommandLine {
     picture::AnimationTiming timing;  // Tour
     bool keepTopLeft = false;         // View, --no-center: the screen at the top left of a larger terminal
     bool staticPage = false;          // Html: the whole text instead of the viewer
+    bool force = false;               // Site: write into a folder that is no site made by site
 };
 
 // Exit statuses: success, a failure, a usage error.
@@ -54,8 +55,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr const char* kProgram = "selfview";
 
 // The commands, as the messages list them, and one by one.
-inline constexpr std::string_view kCommandNames = "make, text, info, shot, tour, html and help";
-inline constexpr std::array<std::string_view, 7> kCommands{"make", "text", "info", "shot", "tour", "html", "help"};
+inline constexpr std::string_view kCommandNames = "make, text, info, shot, tour, html, site and help";
+inline constexpr std::array<std::string_view, 8> kCommands{"make", "text", "info", "shot",
+                                                           "tour", "html", "site", "help"};
 
 // For a name that is no command: "did you mean make?" when one is near, else the commands.
 std::string commandAdvice(const std::string& name);
@@ -67,7 +69,7 @@ std::string unknownCommand(const std::string& name);
 // without a dot or a slash, that names no file.
 bool meantAsCommand(const std::string& name);
 
-// Runs make, text, info, shot, tour or html; the exit status.
+// Runs make, text, info, shot, tour, html or site; the exit status.
 int runTool(const CommandLine& commandLine, std::ostream& err);
 
 // The image to view: the named file ("-" for standard input) or, without a name, the built-in
