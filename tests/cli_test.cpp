@@ -332,6 +332,38 @@ TEST_F(CommandLineTest, FailuresExitWithOneAndNameTheFile)
 }
 
 // image/ says what is wrong; the command line adds the advice in its own words, by kind.
+// A name or a token from the command line reaches the terminal only as text: its control
+// characters by their codes, its bytes that are no UTF-8 by their values.
+TEST_F(CommandLineTest, MessagesShowControlCharactersOfNamesAndTokensByTheirCodes)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string shown;
+    } cases[] = {
+        {{"text", path("a\x1b[2Jb.exe")}, "aU+001B[2Jb.exe: cannot open"},
+        {{"make", path("t\x1b]0;title\x07.txt"), "-o", path("x.exe")}, "tU+001B]0;titleU+0007.txt: cannot open"},
+        {{"info", path("c\x9b"
+                       "31m.exe")},
+         "c9Bh31m.exe: cannot open"},
+        {{"html", path("missing\r.exe")}, "missingU+000D.exe: cannot open"},
+        {{"shot", path("doc.exe"), "--keys", "Down \x1b[31m"}, "unknown key 'U+001B[31m'"},
+        {{"shot", path("doc.exe"), "--keys", "Down", "--format", "\x1b[5m"}, "'U+001B[5m'"},
+        {{"--\x1b[2J"}, "--U+001B[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto outcome = run(c.arguments);
+        EXPECT_NE(outcome.status, 0);
+        expectOneLine(outcome.err);
+        EXPECT_NE(outcome.err.find(c.shown), std::string::npos) << outcome.err;
+        const auto body = std::string_view(outcome.err).substr(0, outcome.err.size() - 1);
+        EXPECT_TRUE(std::ranges::none_of(body, [](char byte) {
+            const auto value = static_cast<unsigned char>(byte);
+            return value < 0x20 || value == 0x7F || value == 0x9B;
+        })) << outcome.err;
+    }
+}
+
 TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
 {
     testing::writeFileText(folder / "empty.exe", "");

@@ -22,6 +22,7 @@ TEST(KeyScript, ParsesNamesLettersChordsTextAndRepeats)
         {"\"\\\"\"", {{0x28, '"'}}},
         {"\"\xC3\xA9\"", {{0x00, 0x82}}},  // é has no key of its own: Alt+keypad gives 82h
         {"  ", {}},
+        {"Down\r\nUp\r", {{0x50, 0}, {0x48, 0}}},  // a script saved with CR LF line ends
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

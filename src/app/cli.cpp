@@ -12,6 +12,7 @@
 #include "convert/ansi_screen.h"
 #include "convert/plain_text.h"
 #include "image/make_image.h"
+#include "image/report_format.h"
 
 namespace selfview::app {
 namespace {
@@ -419,7 +420,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         }
         const std::string name =
             where == &app ? std::string(kProgram) : std::string(kProgram) + " " + where->get_name();
-        const std::string problem = usageProblem(error, app, *where, commands, commandLine.image);
+        const std::string problem = report::shownMessage(usageProblem(error, app, *where, commands, commandLine.image));
         err << name << ": " << problem << (problem.ends_with('?') ? " (see " : "; see ") << name << " --help"
             << (problem.ends_with('?') ? ")\n" : "\n");
         return kExitUsage;
@@ -437,7 +438,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
                 topic = verb;
         }
         if (topic == nullptr) {
-            err << kProgram << " help: " << unknownCommand(helpTopic) << '\n';
+            err << kProgram << " help: " << report::shownMessage(unknownCommand(helpTopic)) << '\n';
             return kExitUsage;
         }
         out << topic->help(kProgram);
@@ -460,7 +461,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
     else if (site->parsed())
         commandLine.verb = Verb::Site;
     if (const auto problem = emptyName(commandLine, app.get_option("IMAGE")->count() > 0)) {
-        err << kProgram << ": " << *problem << '\n';
+        err << kProgram << ": " << report::shownMessage(*problem) << '\n';
         return kExitUsage;
     }
     return commandLine;

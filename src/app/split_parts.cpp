@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/tools.h"
+#include "image/report_format.h"
 #include "platform/safe_write.h"
 #include "platform/whole_files.h"
 
@@ -43,7 +44,7 @@ Result<void> writeSplitParts(const std::vector<std::string>& names, const std::v
     if (!written)
         return written.error();
     for (const auto& note : *written)
-        err << kProgram << ": warning: " << note << '\n';
+        err << kProgram << ": warning: " << report::shownMessage(note) << '\n';
     return {};
 }
 

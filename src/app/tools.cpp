@@ -42,7 +42,7 @@ template <class Bytes> int writeOutputTold(const std::string& path, const Bytes&
     if (!written)
         return reportFailure(written.error(), err);
     for (const auto& note : *written)
-        err << kProgram << ": warning: " << note << '\n';
+        err << kProgram << ": warning: " << report::shownMessage(note) << '\n';
     return kExitSuccess;
 }
 
@@ -190,11 +190,11 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         for (const auto& image : *made)
             warnings.insert(warnings.end(), image.warnings.begin(), image.warnings.end());
         for (const auto& warning : report::groupedByMessage(warnings, conversion.sourceName))
-            err << kProgram << ": warning: " << warning << '\n';
+            err << kProgram << ": warning: " << report::shownMessage(warning) << '\n';
     };
     const auto tellLeftovers = [&](std::size_t written) {
         if (const auto leftovers = leftoverPartsWarning(commandLine.output, written); commandLine.split && leftovers)
-            err << kProgram << ": warning: " << *leftovers << '\n';
+            err << kProgram << ": warning: " << report::shownMessage(*leftovers) << '\n';
     };
     if (made->size() == 1) {
         if (const int status = writeOutputTold(commandLine.output, made->front().fileBytes, err);
@@ -290,7 +290,7 @@ std::variant<ScriptedRun, int> prepareScriptedRun(const CommandLine& commandLine
 {
     auto keys = platform::parseKeyScript(commandLine.keys);
     if (!keys) {
-        err << kProgram << " " << verb << ": --keys: " << keys.error().message << '\n';
+        err << kProgram << " " << verb << ": --keys: " << report::shownMessage(keys.error().message) << '\n';
         return kExitUsage;
     }
     if (keys->size() > maxKeys) {
@@ -411,7 +411,8 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
     auto image = loadImage(*bytes, shownName(commandLine.image));
     if (image) {
         for (const auto& warning : image->warnings)
-            err << kProgram << ": " << shownName(commandLine.image) << ": warning: " << warning.message << '\n';
+            err << kProgram << ": " << shownName(commandLine.image)
+                << ": warning: " << report::shownMessage(warning.message) << '\n';
     }
     return image;
 }
@@ -461,7 +462,7 @@ std::string messageFor(const Error& error)
 
 int reportFailure(const Error& error, std::ostream& err)
 {
-    err << kProgram << ": " << messageFor(error) << '\n';
+    err << kProgram << ": " << report::shownMessage(messageFor(error)) << '\n';
     const bool badOption = error.kind == ErrorKind::BadTitle || error.kind == ErrorKind::BadTabStop ||
                            error.kind == ErrorKind::BadEncoding;
     return badOption ? kExitUsage : kExitFailure;
@@ -470,7 +471,7 @@ int reportFailure(const Error& error, std::ostream& err)
 void reportNotes(const std::vector<std::string>& notes, std::ostream& err)
 {
     for (const auto& note : notes)
-        err << kProgram << ": " << note << '\n';
+        err << kProgram << ": " << report::shownMessage(note) << '\n';
 }
 
 }  // namespace selfview::app

@@ -77,7 +77,7 @@ std::string ctrlZFreeAdvice(std::uint32_t fileBytes)
 // control character (C0, DEL and C1), which a terminal would act on rather than show.
 std::string quoted(char32_t character)
 {
-    const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+    const bool control = report::isControlCharacter(character);
     return report::quotedCharacter(character, !control);
 }
 

@@ -46,6 +46,42 @@ inline std::string quotedCharacter(char32_t character, bool shown)
     return text + "' " + codePoint(character);
 }
 
+// Whether a character is one a terminal acts on instead of showing it: C0, DEL and C1.
+inline bool isControlCharacter(char32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+// Text from outside (a file name, a key script's token, a value given for an option) as a message
+// shows it: a control character by its code ("U+001B") and a byte that is no UTF-8 by its value
+// ("9Bh"), so that no message can make the terminal do anything but show it. A message of several
+// lines keeps its line feeds (`LineFeeds::Kept`); a name has none of its own to keep.
+enum class LineFeeds { Quoted, Kept };
+
+inline std::string shownText(std::string_view text, LineFeeds lineFeeds = LineFeeds::Quoted)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto decoded = cp437::decodeUtf8(text, at);
+        if (!decoded) {
+            out += hexByte(static_cast<std::uint8_t>(text[at]));
+            ++at;
+            continue;
+        }
+        const bool keptLineFeed = lineFeeds == LineFeeds::Kept && decoded->character == U'\n';
+        if (isControlCharacter(decoded->character) && !keptLineFeed)
+            out += codePoint(decoded->character);
+        else
+            out += text.substr(at, decoded->length);
+        at += decoded->length;
+    }
+    return out;
+}
+
+// A message, which may run over several lines, as it goes to the terminal.
+inline std::string shownMessage(std::string_view message) { return shownText(message, LineFeeds::Kept); }
+
 inline std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 // A count for people, its thousands apart: "1,234".

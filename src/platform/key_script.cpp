@@ -9,6 +9,9 @@
 namespace selfview::platform {
 namespace {
 
+// Blanks part the tokens; a CR is one, so a script saved with CR LF line ends reads as written.
+bool isBlank(char character) { return character == ' ' || character == '\t' || character == '\n' || character == '\r'; }
+
 Error scriptError(std::size_t position, std::string_view what)
 {
     return Error{"key script, at character " + std::to_string(position + 1) + ": " + std::string(what)};
@@ -81,7 +84,7 @@ Result<std::vector<Key>> parseKeyScript(std::string_view script)
     std::vector<Key> keys;
     std::size_t position = 0;
     while (position < script.size()) {
-        if (script[position] == ' ' || script[position] == '\t' || script[position] == '\n') {
+        if (isBlank(script[position])) {
             ++position;
             continue;
         }
@@ -91,8 +94,7 @@ Result<std::vector<Key>> parseKeyScript(std::string_view script)
             continue;
         }
         const std::size_t start = position;
-        while (position < script.size() && script[position] != ' ' && script[position] != '\t' &&
-               script[position] != '\n')
+        while (position < script.size() && !isBlank(script[position]))
             ++position;
         auto token = script.substr(start, position - start);
         int repeat = 1;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "image/report_format.h"
 #include "platform/safe_write.h"
 
 namespace selfview::platform {
@@ -135,7 +136,10 @@ unsigned newFilePermissions()
     return 0666 & ~mask;
 }
 
-std::string shownName(const std::string& path) { return path == "-" ? std::string(kStandardInputName) : path; }
+std::string shownName(const std::string& path)
+{
+    return path == "-" ? std::string(kStandardInputName) : report::shownText(path);
+}
 
 WriteOutcome writeAll(int descriptor, std::span<const std::uint8_t> bytes)
 {
