@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "image/fixed_data.h"
+#include "image/text_model.h"
 #include "viewer_machine.h"
 
 namespace selfview::display {
@@ -272,3 +273,34 @@ TEST(DrawWindowLine, SkipsAtMost65535BytesWhenNoLineEndComes)
 
 }  // namespace
 }  // namespace selfview::display
+
+namespace selfview {
+namespace {
+
+// The colour the text model says a line carries out is the one the drawer leaves behind.
+TEST(ColourCarry, AgreesWithTheDrawer)
+{
+    const std::string eighty(80, 'x');
+    const std::vector<std::string> lines{
+        "plain",
+        "~1Fshort",
+        eighty + "~4E",                  // after the 80th cell: not read
+        std::string(79, 'x') + "~4Ez",   // before it: read
+        "~1x~1x~1x" + std::string(74, 'y') + "~2E",  // dropped tildes take no cell: 80 cells, then the escape
+        "~#1~#2" + std::string(78, 'm') + "~3F",     // markers take none either
+        std::string(40, 'a') + "~~" + std::string(38, 'b') + "~5A",  // a literal tilde takes one
+    };
+    for (const std::string& text : lines) {
+        SCOPED_TRACE(text);
+        auto segment = testing::documentFromLines({text});
+        platform::MemoryMachine pc(*segment, {});
+        display::drawLine(pc.machine, layout::kText, 1);
+        ColourCarry carry(layout::kStoredAttribute);
+        forEachMarkup(LineReader(*segment, layout::kText, LineEnd::CarriageReturnOrLineFeed),
+                      [&](const Markup& markup) { carry.take(markup); });
+        EXPECT_EQ(carry.carried(), segment->byte(layout::kCurrentAttribute));
+    }
+}
+
+}  // namespace
+}  // namespace selfview

@@ -505,3 +505,22 @@ TEST(MakeSplitImages, EndsAPartALineEarlyWhereItsSizeWouldPutA1AhInTheHeader)
 
 }  // namespace
 }  // namespace selfview
+
+namespace selfview {
+namespace {
+
+// The cut near the end of a part looks for a bookmark as the jump finds it: "~#~#1" holds one.
+TEST(MakeSplitImages, CutsAtALineWhoseMarkerOnlyTheJumpReadsSo)
+{
+    std::string source;
+    for (int line = 0; line < 9000; ++line)
+        source += line == 4800 ? "~#~#1 the chapter\n" : "Line " + std::to_string(line) + "\n";
+    MakeOptions options;
+    auto parts = makeSplitImages(bytesOf(source), options, embedded::viewerCode());
+    ASSERT_TRUE(parts) << parts.error().message;
+    ASSERT_GE(parts->size(), 2u);
+    EXPECT_TRUE(textZoneOf((*parts)[1].fileBytes).starts_with("~#~#1 the chapter\r\n"));
+}
+
+}  // namespace
+}  // namespace selfview

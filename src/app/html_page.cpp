@@ -393,19 +393,15 @@ std::vector<platform::Cell> lineCells(const Segment& segment, std::uint16_t line
     std::vector<platform::Cell> cells;
     const LineReader reader(segment, LineTable(segment).lineStart(line), LineEnd::CarriageReturnOrLineFeed);
     std::uint8_t shown = attribute;
-    for (std::uint32_t distance = 0; distance < kMaxLineBytes;) {
-        const auto markup = markupAt(reader, distance);
-        if (!markup)
-            break;
-        distance += markup->length;
-        if (markup->kind == Markup::Kind::Shown)
-            cells.push_back(platform::Cell{markup->value, shown});
-        if (markup->kind != Markup::Kind::Colour)
-            continue;
-        shown = markup->value;
-        if (cells.size() < layout::kScreenColumns)
-            attribute = markup->value;
-    }
+    ColourCarry carry(attribute);
+    forEachMarkup(reader, [&](const Markup& markup) {
+        carry.take(markup);
+        if (markup.kind == Markup::Kind::Shown)
+            cells.push_back(platform::Cell{markup.value, shown});
+        else if (markup.kind == Markup::Kind::Colour)
+            shown = markup.value;
+    });
+    attribute = carry.carried();
     return cells;
 }
 

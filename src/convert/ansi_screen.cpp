@@ -12,6 +12,7 @@
 #include "image/make_image.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
+#include "image/text_model.h"
 #include "platform/pc_colours.h"
 
 namespace selfview::convert {
@@ -26,13 +27,7 @@ constexpr std::uint8_t kDefaultAttribute = layout::kStoredAttribute;
 // The cell after a double-width character holds this instead of a character.
 constexpr std::uint32_t kWideCharacterTail = 0xFFFFFFFF;
 
-void appendEscape(std::string& out, std::uint8_t attribute)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out.push_back(static_cast<char>(kTilde));
-    out.push_back(kDigits[attribute >> 4]);
-    out.push_back(kDigits[attribute & 0x0F]);
-}
+void appendEscape(std::string& out, std::uint8_t attribute) { out += colourEscape(attribute); }
 
 // xterm's 256 colours past the first 16: a 6x6x6 cube on its own ramp, then 24 greys.
 struct Rgb {

@@ -86,20 +86,18 @@ std::string ansiTextOf(const Segment& segment, std::string_view title)
         // The line's own colours carry on past the 80th cell, as the view scrolled right shows
         // them; the viewer's colour for the next line is what it read within those 80 cells.
         std::uint8_t attribute = viewerAttribute;
-        std::uint32_t cells = 0;
+        ColourCarry carry(viewerAttribute);
         forEachMarkup(line, [&](const Markup& markup) {
-            if (markup.kind == Markup::Kind::Colour) {
+            carry.take(markup);
+            if (markup.kind == Markup::Kind::Colour)
                 attribute = markup.value;
-                if (cells < layout::kScreenColumns)
-                    viewerAttribute = attribute;
-            }
-            if (markup.kind == Markup::Kind::Marker && markup.value >= '0' && markup.value <= '9')
+            else if (markup.kind == Markup::Kind::Marker && markup.value >= '0' && markup.value <= '9')
                 writer.sequence(bookmarkSequence(markup.value - '0'));
-            if (markup.kind != Markup::Kind::Shown)
-                return;
-            writer.cell(markup.value, attribute);
-            ++cells;
+            else if (markup.kind == Markup::Kind::Shown)
+                writer.cell(markup.value, attribute);
         });
+        viewerAttribute = carry.carried();
+        std::uint32_t cells = carry.cells();
         widest = std::max(widest, cells);
         // Where the window was blanked in a colour, the row's rest shows it.
         if ((blanking & 0x70) != 0) {

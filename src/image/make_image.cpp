@@ -314,7 +314,7 @@ public:
         do {
             Part part{first, first, {}};
             if (attribute != kDefaultAttribute && !startsWithColour(first))
-                part.carriedColour = colourEscape(attribute);
+                part.carriedColour = colourEscapeBytes(attribute);
             const std::uint32_t fitting = linesThatFit(first, part.carriedColour.size());
             if (fitting == 0 && first < lineCount())
                 return {};
@@ -346,30 +346,17 @@ private:
         return std::span(text_.bytes).subspan(starts_[index], starts_[index + 1] - starts_[index] - 2);
     }
 
-    template <class Visit> void forEachMarkupOf(std::uint32_t index, Visit&& visit) const
+    StoredLineReader drawnLine(std::uint32_t index) const
     {
-        const auto bytes = line(index);
-        auto at = [&bytes](std::size_t k) { return k < bytes.size() ? bytes[k] : kCarriageReturn; };
-        for (std::size_t k = 0; k < bytes.size();) {
-            const Markup markup = readMarkup(bytes[k], at(k + 1), at(k + 2));
-            if (!visit(markup))
-                return;
-            k += markup.length;
-        }
+        return StoredLineReader(line(index), LineEnd::CarriageReturnOrLineFeed);
     }
 
-    // The colour the viewer has after drawing the line, paging down: it stops after 80 cells.
+    // The colour the viewer has after drawing the line, paging down.
     std::uint8_t attributeAfter(std::uint32_t index, std::uint8_t attribute) const
     {
-        std::uint32_t cells = 0;
-        forEachMarkupOf(index, [&](const Markup& markup) {
-            if (markup.kind == Markup::Kind::Colour)
-                attribute = markup.value;
-            else if (markup.kind != Markup::Kind::Marker)
-                ++cells;
-            return cells < layout::kScreenColumns;
-        });
-        return attribute;
+        ColourCarry carry(attribute);
+        forEachMarkup(drawnLine(index), [&](const Markup& markup) { carry.take(markup); });
+        return carry.carried();
     }
 
     bool startsWithColour(std::uint32_t index) const
@@ -381,21 +368,16 @@ private:
     bool isBlank(std::uint32_t index) const
     {
         bool blank = true;
-        forEachMarkupOf(index, [&](const Markup& markup) {
-            blank = markup.kind != Markup::Kind::Shown || markup.value == ' ';
-            return blank;
+        forEachMarkup(drawnLine(index), [&](const Markup& markup) {
+            blank = blank && (markup.kind != Markup::Kind::Shown || markup.value == ' ');
         });
         return blank;
     }
 
+    // A marker the bookmark jump would find.
     bool holdsBookmark(std::uint32_t index) const
     {
-        bool found = false;
-        forEachMarkupOf(index, [&](const Markup& markup) {
-            found = markup.kind == Markup::Kind::Marker && markup.value >= '0' && markup.value <= '9';
-            return !found;
-        });
-        return found;
+        return nextMarker(StoredLineReader(line(index), LineEnd::CarriageReturn), 0).has_value();
     }
 
     // The line to start the next part with: `limit` itself, or the nearest line before it that
@@ -417,11 +399,10 @@ private:
                                           2 * (std::uint64_t{part.end - part.first} + 1));
     }
 
-    static std::vector<std::uint8_t> colourEscape(std::uint8_t attribute)
+    static std::vector<std::uint8_t> colourEscapeBytes(std::uint8_t attribute)
     {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        return {kTilde, static_cast<std::uint8_t>(kDigits[attribute >> 4]),
-                static_cast<std::uint8_t>(kDigits[attribute & 0x0F])};
+        const std::string escape = colourEscape(attribute);
+        return {escape.begin(), escape.end()};
     }
 
     const StoredText& text_;

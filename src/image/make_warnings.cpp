@@ -29,11 +29,6 @@ bool isText(std::uint8_t byte)
     return !blank && !blockOrShade;
 }
 
-std::string hexAttribute(std::uint8_t attribute)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {'~', kDigits[attribute >> 4], kDigits[attribute & 0x0F]};
-}
 
 // Lines that share one warning: the first is named, the rest counted.
 struct LinesNoted {
@@ -93,7 +88,7 @@ std::vector<std::string> readingWarnings(const Segment& segment, const std::stri
             if (warned || markup.kind != Markup::Kind::Shown || !isText(markup.value) || !isInvisible(attribute))
                 return;
             warned = true;
-            warnings.push_back(sourceName + ":" + std::to_string(lineNumber) + ": colour " + hexAttribute(attribute) +
+            warnings.push_back(sourceName + ":" + std::to_string(lineNumber) + ": colour " + colourEscape(attribute) +
                                " writes " + kColourNames[attribute >> 4 & 0x07] + " on " +
                                kColourNames[attribute >> 4 & 0x07] +
                                ", so the text after it cannot be seen; give it two colours that differ");

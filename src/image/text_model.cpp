@@ -19,21 +19,10 @@ Markup readMarkup(std::uint8_t byte, std::uint8_t next, std::uint8_t afterNext)
     return {Markup::Kind::Shown, kTilde, 1};
 }
 
-std::optional<MarkerFound> nextMarker(const LineReader& line, std::uint32_t distance)
+std::string colourEscape(std::uint8_t attribute)
 {
-    constexpr std::uint32_t kMarkerStartBytes = 2;
-    while (const auto markup = markupAt(line, distance)) {
-        if (markup->kind != Markup::Kind::Marker) {
-            distance += markup->length;
-            continue;
-        }
-        const std::uint8_t digit = markup->value;
-        // Like every byte the jump reads, the digit must lie within a segment's worth of the start.
-        if (digit >= '0' && digit <= '9' && line.at(distance + kMarkerStartBytes))
-            return MarkerFound{distance, digit};
-        distance += kMarkerStartBytes;
-    }
-    return std::nullopt;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {static_cast<char>(kTilde), kDigits[attribute >> 4], kDigits[attribute & 0x0F]};
 }
 
 }  // namespace selfview

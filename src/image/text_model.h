@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "image/segment.h"
 #include "image/text_bytes.h"
@@ -75,6 +77,26 @@ private:
     LineEnd end_;
 };
 
+// The same reading over a line's stored bytes outside any segment, as the maker holds them: the
+// line ends where the bytes do, and past them every byte reads as CR.
+class StoredLineReader {
+public:
+    StoredLineReader(std::span<const std::uint8_t> bytes, LineEnd end) : bytes_(bytes), end_(end) {}
+
+    std::optional<std::uint8_t> at(std::uint32_t distance) const
+    {
+        const std::uint8_t byte = rawAt(distance);
+        if (byte == kCarriageReturn || (end_ == LineEnd::CarriageReturnOrLineFeed && byte == kLineFeed))
+            return std::nullopt;
+        return byte;
+    }
+    std::uint8_t rawAt(std::uint32_t distance) const { return distance < bytes_.size() ? bytes_[distance] : kCarriageReturn; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    LineEnd end_;
+};
+
 // One piece of markup as the line drawer reads it.
 struct Markup {
     enum class Kind {
@@ -91,8 +113,9 @@ struct Markup {
 // The markup that starts with `byte`, given the two bytes after it, whatever they are.
 Markup readMarkup(std::uint8_t byte, std::uint8_t next, std::uint8_t afterNext);
 
-// The markup `distance` bytes along the line, or nothing at the line's end.
-inline std::optional<Markup> markupAt(const LineReader& line, std::uint32_t distance)
+// The markup `distance` bytes along the line (a LineReader or a StoredLineReader), or nothing at
+// the line's end.
+template <class Reader> std::optional<Markup> markupAt(const Reader& line, std::uint32_t distance)
 {
     const auto byte = line.at(distance);
     if (!byte)
@@ -101,7 +124,7 @@ inline std::optional<Markup> markupAt(const LineReader& line, std::uint32_t dist
 }
 
 // Each piece of markup of the line in turn, up to its end, without the drawer's 80-cell cut.
-template <class Visit> void forEachMarkup(const LineReader& line, Visit&& visit)
+template <class Reader, class Visit> void forEachMarkup(const Reader& line, Visit&& visit)
 {
     std::uint32_t distance = 0;
     while (const auto markup = markupAt(line, distance)) {
@@ -109,6 +132,30 @@ template <class Visit> void forEachMarkup(const LineReader& line, Visit&& visit)
         distance += markup->length;
     }
 }
+
+// The colour the viewer carries out of a line, fed the line's markup in order: the drawer reads
+// no further than the 80th cell, so a colour escape after it changes nothing for the next line.
+class ColourCarry {
+public:
+    explicit ColourCarry(std::uint8_t attribute) : carried_(attribute) {}
+    void take(const Markup& markup)
+    {
+        if (markup.kind == Markup::Kind::Shown)
+            ++cells_;
+        else if (markup.kind == Markup::Kind::Colour && cells_ < layout::kScreenColumns)
+            carried_ = markup.value;
+    }
+    std::uint8_t carried() const { return carried_; }
+    // The cells the line takes, past the 80th too.
+    std::uint32_t cells() const { return cells_; }
+
+private:
+    std::uint8_t carried_;
+    std::uint32_t cells_ = 0;
+};
+
+// The colour escape "~hh" that sets `attribute`, in upper-case digits.
+std::string colourEscape(std::uint8_t attribute);
 
 // A bookmark marker "~#d", d a digit 0 to 9.
 struct MarkerFound {
@@ -119,6 +166,21 @@ struct MarkerFound {
 // The first marker from `distance` on, read as the bookmark jump reads the line: as the drawer
 // does, except that "~#" before anything but a digit takes only its two bytes, so the byte after
 // it is read afresh and "~#~#1" holds marker 1.
-std::optional<MarkerFound> nextMarker(const LineReader& line, std::uint32_t distance);
+template <class Reader> std::optional<MarkerFound> nextMarker(const Reader& line, std::uint32_t distance)
+{
+    constexpr std::uint32_t kMarkerStartBytes = 2;
+    while (const auto markup = markupAt(line, distance)) {
+        if (markup->kind != Markup::Kind::Marker) {
+            distance += markup->length;
+            continue;
+        }
+        const std::uint8_t digit = markup->value;
+        // Like every byte the jump reads, the digit must lie within a segment's worth of the start.
+        if (digit >= '0' && digit <= '9' && line.at(distance + kMarkerStartBytes))
+            return MarkerFound{distance, digit};
+        distance += kMarkerStartBytes;
+    }
+    return std::nullopt;
+}
 
 }  // namespace selfview
