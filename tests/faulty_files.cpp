@@ -12,9 +12,6 @@ using platform::DosError;
 using platform::DosHandle;
 using platform::DosResult;
 
-constexpr DosHandle kFirstHandle = 5;
-constexpr DosHandle kHandleLimit = 20;
-
 DosResult refused(DosError error) { return DosResult{0, error}; }
 
 // The fault, the first time it is asked for; nothing after that.
@@ -86,7 +83,7 @@ DosResult FaultyFiles::remove(std::string_view name)
 
 DosResult MemoryFiles::addHandle(OpenFile file)
 {
-    for (DosHandle handle = kFirstHandle; handle < kHandleLimit; ++handle) {
+    for (DosHandle handle = platform::kFirstFileHandle; handle < platform::kFileHandleLimit; ++handle) {
         if (open_.emplace(handle, file).second)
             return DosResult{handle, DosError::None};
     }

@@ -196,7 +196,7 @@ TEST(HostFiles, RunsOutOfHandlesAsDosDoes)
 {
     TemporaryFolder folder;
     HostFiles files(folder.path(), {});
-    for (DosHandle expected = HostFiles::kFirstHandle; expected < HostFiles::kHandleLimit; ++expected)
+    for (DosHandle expected = platform::kFirstFileHandle; expected < platform::kFileHandleLimit; ++expected)
         EXPECT_EQ(files.create("f" + std::to_string(expected)).value, expected);
     EXPECT_EQ(files.create("one-too-many").error, DosError::TooManyOpenFiles);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "commands/commands.h"
+#include "image/fixed_data.h"
 #include "image/layout.h"
 #include "platform/machine.h"
 
@@ -19,7 +20,7 @@ using platform::Machine;
 using CommandHandler = ResumePoint (*)(Machine& machine, std::uint8_t bookmarkDigit);
 using CommandTable = std::array<CommandHandler, layout::kCommandCount>;
 
-inline constexpr std::uint8_t kQuitPosition = 4;  // Esc
+inline constexpr std::uint8_t kQuitPosition = fixed::kQuitCommand;  // Esc
 
 struct CommandKey {
     std::uint8_t position = kQuitPosition;

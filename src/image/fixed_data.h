@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "image/layout.h"
+#include "image/pc_keyboard.h"
 
 namespace selfview::fixed {
 
@@ -36,9 +37,11 @@ inline constexpr std::string_view kSearchPrompt =
     "\rEnter string:"
     "                                                                  \0"sv;
 
-// KeyTable: scan codes in CommandTable order (Left Right Home End Esc PgUp PgDn Down Up T F C).
-inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49,
-                                                                            0x51, 0x50, 0x48, 0x14, 0x21, 0x2E};
+// KeyTable: scan codes in CommandTable order.
+inline constexpr std::array<std::uint8_t, layout::kKeyTableBytes> kKeyTable{
+    scan::kLeft, scan::kRight,          scan::kHome,           scan::kEnd,
+    scan::kEsc,  scan::kPgUp,           scan::kPgDn,           scan::kDown,
+    scan::kUp,   scan::scanCodeOf('t'), scan::scanCodeOf('f'), scan::scanCodeOf('c')};
 
 // Esc and the command it selects: the viewer's only way out under DOS.
 inline constexpr std::uint8_t kQuitCommand = 4;
@@ -50,8 +53,8 @@ inline constexpr std::uint8_t kContinueCommand = 11;
 
 // The function keys F1 to F10 share the last command position.
 inline constexpr std::uint8_t kBookmarkCommand = 12;
-inline constexpr std::uint8_t kFirstBookmarkScanCode = 0x3B;  // F1
-inline constexpr std::uint8_t kLastBookmarkScanCode = 0x44;   // F10
+inline constexpr std::uint8_t kFirstBookmarkScanCode = scan::kF1;
+inline constexpr std::uint8_t kLastBookmarkScanCode = scan::kF10;
 // The bookmark each of F1..F10 jumps to: F1 gives "1", F9 "9", and F10 wraps round to "0".
 inline constexpr std::string_view kBookmarkDigits = "1234567890"sv;
 constexpr std::uint8_t bookmarkDigitOfKey(std::uint8_t scanCode)

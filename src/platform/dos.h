@@ -46,6 +46,11 @@ struct DosResult {
 
 using DosHandle = std::uint16_t;
 
+// The handles DOS gives a program's files: from 5 (0 to 4 are its standard devices) to below the
+// 20 of a program's handle table.
+inline constexpr DosHandle kFirstFileHandle = 5;
+inline constexpr DosHandle kFileHandleLimit = 20;
+
 // Files and devices by DOS name. A write of 0 bytes cuts the file off at the current position,
 // as DOS function 40h does. `attributes` succeeds for any name that is there, a device included,
 // with the attribute byte in the value (10h a folder).

@@ -81,7 +81,7 @@ DosError HostFiles::errorFor(int error, std::string_view name) const
 
 DosResult HostFiles::addHandle(OpenFile file)
 {
-    for (DosHandle handle = kFirstHandle; handle < kHandleLimit; ++handle) {
+    for (DosHandle handle = kFirstFileHandle; handle < kFileHandleLimit; ++handle) {
         if (open_.contains(handle))
             continue;
         open_.emplace(handle, std::move(file));

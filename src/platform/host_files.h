@@ -53,8 +53,6 @@ public:
 
     // What DOS would give a program: handles 0 to 4 are taken by the standard devices, and a
     // program has 20 in all.
-    static constexpr DosHandle kFirstHandle = 5;
-    static constexpr DosHandle kHandleLimit = 20;
 
 private:
     using Device = DosDevice;

@@ -11,24 +11,6 @@
 namespace selfview::platform::scan {
 namespace {
 
-// Printable ASCII by the key that types it: unshifted and shifted characters side by side.
-struct KeyCap {
-    std::uint8_t scanCode;
-    char plain;
-    char shifted;
-};
-
-constexpr std::array<KeyCap, 48> kKeyCaps{{
-    {0x02, '1', '!'},  {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},  {0x07, '6', '^'},
-    {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'}, {0x0C, '-', '_'},  {0x0D, '=', '+'},
-    {0x10, 'q', 'Q'},  {0x11, 'w', 'W'}, {0x12, 'e', 'E'}, {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'},
-    {0x16, 'u', 'U'},  {0x17, 'i', 'I'}, {0x18, 'o', 'O'}, {0x19, 'p', 'P'}, {0x1A, '[', '{'},  {0x1B, ']', '}'},
-    {0x1E, 'a', 'A'},  {0x1F, 's', 'S'}, {0x20, 'd', 'D'}, {0x21, 'f', 'F'}, {0x22, 'g', 'G'},  {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'},  {0x25, 'k', 'K'}, {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'}, {0x29, '`', '~'},
-    {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'}, {0x2F, 'v', 'V'},  {0x30, 'b', 'B'},
-    {0x31, 'n', 'N'},  {0x32, 'm', 'M'}, {0x33, ',', '<'}, {0x34, '.', '>'}, {0x35, '/', '?'},  {kSpace, ' ', ' '},
-}};
-
 // Keys without a character: their scan codes alone, with Ctrl and with Alt (00h where the PC
 // has no such chord). Shift leaves them as they are.
 struct NamedKey {
@@ -62,8 +44,8 @@ struct CharacterKey {
 constexpr std::array<CharacterKey, 5> kCharacterKeys{{
     {"Esc", kEsc, kEscape, kEscape, kEscape},
     {"Enter", kEnter, kCarriageReturn, kCarriageReturn, kLineFeed},
-    {"Backspace", kBackspace, selfview::kBackspace, selfview::kBackspace, kDelete},
-    {"Tab", kTab, selfview::kTab, 0x00, 0x00},
+    {"Backspace", scan::kBackspace, selfview::kBackspace, selfview::kBackspace, kDelete},
+    {"Tab", scan::kTab, selfview::kTab, 0x00, 0x00},
     {"Space", kSpace, ' ', ' ', ' '},
 }};
 
@@ -166,7 +148,7 @@ std::optional<Key> keyForName(std::string_view name, Modifier modifier)
         case Modifier::None: return Key{key.scanCode, key.plain};
         case Modifier::Shift: return Key{key.scanCode, key.shift};
         case Modifier::Ctrl:
-            if (key.scanCode == kTab)
+            if (key.scanCode == scan::kTab)
                 return std::nullopt;
             return Key{key.scanCode, key.ctrl};
         case Modifier::Alt: return Key{key.scanCode, 0};

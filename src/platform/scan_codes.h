@@ -8,36 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "image/pc_keyboard.h"
 #include "platform/key.h"
 
 namespace selfview::platform::scan {
 
-inline constexpr std::uint8_t kEsc = 0x01;
-inline constexpr std::uint8_t kBackspace = 0x0E;
-inline constexpr std::uint8_t kTab = 0x0F;
-inline constexpr std::uint8_t kEnter = 0x1C;
-inline constexpr std::uint8_t kSpace = 0x39;
-inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
-inline constexpr std::uint8_t kF10 = 0x44;
-inline constexpr std::uint8_t kHome = 0x47;
-inline constexpr std::uint8_t kUp = 0x48;
-inline constexpr std::uint8_t kPgUp = 0x49;
-inline constexpr std::uint8_t kLeft = 0x4B;
-inline constexpr std::uint8_t kRight = 0x4D;
-inline constexpr std::uint8_t kEnd = 0x4F;
-inline constexpr std::uint8_t kDown = 0x50;
-inline constexpr std::uint8_t kPgDn = 0x51;
-inline constexpr std::uint8_t kIns = 0x52;
-inline constexpr std::uint8_t kDel = 0x53;
-inline constexpr std::uint8_t kShiftF1 = 0x54;  // Shift+F1..F10: 54h..5Dh
-inline constexpr std::uint8_t kCtrlF1 = 0x5E;   // Ctrl+F1..F10: 5Eh..67h
-inline constexpr std::uint8_t kAltF1 = 0x68;    // Alt+F1..F10: 68h..71h
-inline constexpr std::uint8_t kAlt1 = 0x78;     // Alt+1..Alt+9, Alt+0 on the top row: 78h..81h
-inline constexpr std::uint8_t kF11 = 0x85;
-inline constexpr std::uint8_t kF12 = 0x86;
-inline constexpr std::uint8_t kShiftF11 = 0x87;
-inline constexpr std::uint8_t kCtrlF11 = 0x89;
-inline constexpr std::uint8_t kAltF11 = 0x8B;
+// The scan code values and the key caps are image/pc_keyboard.h's.
+using namespace selfview::scan;
 
 // The characters the BIOS pairs with Esc, Enter, Backspace and Ctrl+C are those of
 // image/text_bytes.h (kEscape, kCarriageReturn, kBackspace, kCtrlC).

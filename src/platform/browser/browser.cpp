@@ -156,7 +156,7 @@ DosResult PageFiles::open(std::string_view name, std::uint8_t)
         return DosResult{0, DosError::AccessDenied};
     if (device == DosDevice::None && namesFolder(name))
         return DosResult{0, DosError::PathNotFound};
-    for (DosHandle handle = kFirstHandle; handle < kHandleLimit; ++handle) {
+    for (DosHandle handle = kFirstFileHandle; handle < kFileHandleLimit; ++handle) {
         if (open_.contains(handle))
             continue;
         std::string shownName;

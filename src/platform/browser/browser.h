@@ -81,9 +81,6 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
-    static constexpr DosHandle kFirstHandle = 5;
-    static constexpr DosHandle kHandleLimit = 20;
-
     std::string printout_;
     std::map<DosHandle, OpenFile> open_;
 };
