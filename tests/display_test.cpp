@@ -284,8 +284,8 @@ TEST(ColourCarry, AgreesWithTheDrawer)
     const std::vector<std::string> lines{
         "plain",
         "~1Fshort",
-        eighty + "~4E",                  // after the 80th cell: not read
-        std::string(79, 'x') + "~4Ez",   // before it: read
+        eighty + "~4E",                              // after the 80th cell: not read
+        std::string(79, 'x') + "~4Ez",               // before it: read
         "~1x~1x~1x" + std::string(74, 'y') + "~2E",  // dropped tildes take no cell: 80 cells, then the escape
         "~#1~#2" + std::string(78, 'm') + "~3F",     // markers take none either
         std::string(40, 'a') + "~~" + std::string(38, 'b') + "~5A",  // a literal tilde takes one

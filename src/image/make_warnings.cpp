@@ -29,7 +29,6 @@ bool isText(std::uint8_t byte)
     return !blank && !blockOrShade;
 }
 
-
 // Lines that share one warning: the first is named, the rest counted.
 struct LinesNoted {
     std::uint32_t first = 0;

@@ -90,7 +90,10 @@ public:
             return std::nullopt;
         return byte;
     }
-    std::uint8_t rawAt(std::uint32_t distance) const { return distance < bytes_.size() ? bytes_[distance] : kCarriageReturn; }
+    std::uint8_t rawAt(std::uint32_t distance) const
+    {
+        return distance < bytes_.size() ? bytes_[distance] : kCarriageReturn;
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
