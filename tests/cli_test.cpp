@@ -8,6 +8,8 @@
 
 #include "app/cli.h"
 #include "app/tools.h"
+#include "image/extract.h"
+#include "image/layout.h"
 #include "picture_decode.h"
 #include "temporary_folder.h"
 
@@ -376,7 +378,7 @@ TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
         {{"text", path("empty.exe")}, app::kExitFailure, "; make an image with selfview make TEXT -o IMAGE\n"},
         {{"text", path("doc.txt")},
          app::kExitFailure,
-         "; to view a text, make an image of it first: selfview make TEXT -o IMAGE\n"},
+         "; to view a text, selfview TEXT; to make an image of it, selfview make TEXT -o IMAGE\n"},
         {{"shot", path("junk.exe"), "--keys", "Esc"},
          app::kExitFailure,
          "; selfview info lists every problem; make the image again with selfview make\n"},
@@ -425,6 +427,76 @@ TEST_F(CommandLineTest, WithoutAnImageTheBuiltInManualIsViewed)
                   .error()
                   .message.find("; the commands are make, text, info, shot, tour, html, site and help"),
               std::string::npos);
+}
+
+// A file that is no image, viewed, is made into one in memory as make would make it; its title
+// row names the file. Nothing is written.
+TEST_F(CommandLineTest, TheViewerMakesATextIntoAnImageInMemory)
+{
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string input;
+        std::string plainText;  // as the viewer shows it
+    } cases[] = {
+        {"README.md", "# Notes\nversion 1.2-3~deb12u1 ~~\n", "", "# Notes\nversion 1.2-3~deb12u1 ~~\n"},
+        {"tabs.txt", "a\tb\n", "", "a       b\n"},
+        // A text that uses the markup is read as markup; --input says otherwise.
+        {"coloured.txt", "~1Fblue\n", "", "blue\n"},
+        {"coloured.txt", "~1Fblue\n", "plain", "~1Fblue\n"},
+        // Not UTF-8: read in the encoding it most likely has. Outside the code page: near forms.
+        {"latin1.txt",
+         "caf\xE9 cr\xE8me br\xFBl\xE9"
+         "e, cr\xE8me caramel, p\xE2t\xE9 et g\xE2teau\n",
+         "", "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e, cr\u00e8me caramel, p\u00e2t\u00e9 et g\u00e2teau\n"},
+        {"quotes.txt", "\u201cquoted\u201d\n", "", "\"quoted\"\n"},
+        {"empty.txt", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.input);
+        testing::writeFileText(folder / c.name, c.bytes);
+        app::CommandLine commandLine;
+        commandLine.image = path(c.name);
+        commandLine.input = c.input;
+        std::ostringstream err;
+        const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+        const auto image = app::loadImageToView(commandLine, {}, err);
+        ASSERT_TRUE(image.ok()) << image.error().message;
+        EXPECT_EQ(extractText(*image->segment, TextFormat::Plain), c.plainText);
+        std::string titleRow(80, ' ');
+        for (std::size_t column = 0; column < titleRow.size(); ++column)
+            titleRow[column] =
+                static_cast<char>(image->segment->byte(static_cast<std::uint16_t>(layout::kTitleRow + column)));
+        EXPECT_NE(titleRow.find(c.name), std::string::npos) << titleRow;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before);
+    }
+
+    // Neither an image nor a text: one line. An image is still an image, a broken one too.
+    testing::writeFileText(folder / "program.bin", std::string("\x7f"
+                                                               "ELF\x02\x01\x01\x00\x00",
+                                                               9) +
+                                                       "code");
+    struct Refused {
+        std::string name;
+        std::string message;
+    };
+    for (const auto& [name, message] :
+         {Refused{"program.bin", ": a binary file, neither a document image nor a text (a NUL byte at offset 7)"},
+          Refused{"junk.exe", ": not a viewable document image"}}) {
+        app::CommandLine commandLine;
+        commandLine.image = path(name);
+        std::ostringstream err;
+        const auto refused = app::loadImageToView(commandLine, {}, err);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().message.starts_with(path(name) + message)) << refused.error().message;
+        expectOneLine("selfview: " + app::messageFor(refused.error()) + "\n");
+    }
+    app::CommandLine image;
+    image.image = path("doc.exe");
+    std::ostringstream err;
+    const auto viewed = app::loadImageToView(image, {}, err);
+    ASSERT_TRUE(viewed.ok());
+    EXPECT_EQ(extractText(*viewed->segment, TextFormat::Plain), "Title line\nsecond  line\n");
 }
 
 TEST_F(CommandLineTest, InfoExitsWithOneAndSaysWhyWhenTheImageCannotBeViewed)

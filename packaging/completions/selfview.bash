@@ -62,7 +62,7 @@ _selfview()
         html) options="--static -o --output -h --help" ;;
         site) options="-o --output --force -h --help" ;;
         help) options="-h --help" ;;
-        *) options="-h --help --version --no-center" ;;
+        *) options="-h --help --version --no-center --input" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

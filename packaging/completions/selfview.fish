@@ -14,6 +14,7 @@ complete -c selfview -n "not __fish_seen_subcommand_from $commands" -a help -d '
 complete -c selfview -s h -l help -d 'show the options and exit'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and where the documents are'
 complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l no-center -d 'keep the screen at the top left of a larger terminal'
+complete -c selfview -n "not __fish_seen_subcommand_from $commands" -l input -x -a 'markup plain ansi' -d 'what a text viewed is'
 
 complete -c selfview -n "__fish_seen_subcommand_from $commands" -F
 complete -c selfview -n "__fish_seen_subcommand_from make text shot tour html" -s o -l output -r -F -d 'the file to write'

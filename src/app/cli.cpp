@@ -242,10 +242,16 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         versionText += "\nDocuments (MANUAL.EXE, DEMO.EXE): " + about.documentsFolder;
     app.set_version_flag("--version", versionText);
     app.add_option("IMAGE", commandLine.image,
-                   "the document image to view; without one, the built-in manual; - reads standard input")
+                   "the document image to view, or a text to view as one; without one, what is piped in, or "
+                   "the built-in manual; - reads standard input")
         ->type_name("");
     app.add_flag("--no-center", commandLine.keepTopLeft,
                  "keep the screen at the top left of a larger terminal, not in the middle");
+    app.add_option("--input", commandLine.input,
+                   "what a text viewed straight away is: markup, plain or ansi, as for make; without it, the "
+                   "text's own use of the markup or of escape sequences chooses")
+        ->type_name("KIND")
+        ->check(oneOf({"markup", "plain", "ansi"}));
 
     auto* make = app.add_subcommand("make", "make an image from a text file");
     make->add_option("TEXT", commandLine.source, "the document's text with its markup; - reads standard input")

@@ -17,6 +17,8 @@
 #include "convert/ansi_text.h"
 #include "convert/binary_input.h"
 #include "convert/convert.h"
+#include "convert/encoding.h"
+#include "image/cp437.h"
 #include "image/describe.h"
 #include "image/extract.h"
 #include "image/make_image.h"
@@ -57,6 +59,26 @@ Result<std::vector<std::uint8_t>> readImageBytes(const std::string& path)
                          "not a viewable document image: it holds more than " + report::grouped(kMaxImageFileBytes) +
                              " bytes, more than any image; to view a text, make images of it: selfview make TEXT -o "
                              "IMAGE --split");
+}
+
+// What the viewer reads: an image, or a text to make one of.
+Result<std::vector<std::uint8_t>> readViewedBytes(const std::string& path)
+{
+    if (path == "-" && isatty(STDIN_FILENO) != 0)
+        return Error{std::string(platform::kStandardInputName) +
+                     ": it is the terminal, not an image or a text; pipe one into it or name the file"};
+    return readFileBytes(path, platform::kMaxTextFileBytes,
+                         "it holds more than " + report::grouped(platform::kMaxTextFileBytes) +
+                             " bytes, more than any image or text the viewer takes");
+}
+
+// Whether the bytes mean to be an image, sound or not: an MZ file of an image's size. Anything
+// else the viewer takes for a text, an empty file too.
+bool holdsAnImage(std::span<const std::uint8_t> bytes)
+{
+    const auto loaded = loadImage(bytes.first(std::min(bytes.size(), kMaxImageFileBytes)), "");
+    return bytes.size() <= kMaxImageFileBytes && (loaded.ok() || (loaded.error().kind != ErrorKind::NotAnImage &&
+                                                                  loaded.error().kind != ErrorKind::EmptyImage));
 }
 
 Error binaryToTerminal(std::string_view what)
@@ -123,6 +145,104 @@ convert::InputKindChoice inputKindOf(const CommandLine& commandLine, std::span<c
     return convert::chooseInputKind(text);
 }
 
+// What make asks of the converters for the text at `path`, read as `kind`.
+Result<convert::ConvertOptions> conversionFor(const CommandLine& commandLine, const std::string& path,
+                                              convert::InputKind kind)
+{
+    convert::ConvertOptions conversion;
+    conversion.sourceName = shownName(path);
+    conversion.kind = kind;
+    conversion.formFeed = commandLine.formFeed == "rule" ? convert::FormFeed::Rule : convert::FormFeed::BlankLine;
+    conversion.wrapColumns = commandLine.wrap;
+    conversion.tabStop = commandLine.tabStop;
+    if (const auto encoding = setEncoding(conversion, commandLine.encoding); !encoding)
+        return encoding.error();
+    conversion.outside =
+        commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
+    conversion.columns = commandLine.columns;
+    conversion.ice = commandLine.ice;
+    return conversion;
+}
+
+// The title row of a text viewed straight away names its file: the whole name where it fits,
+// else the file's own name, cut to the title's room. Characters the code page lacks in their
+// nearest forms.
+std::string titleNaming(const std::string& path)
+{
+    std::string name = shownName(path);
+    const auto fitted = [](const std::string& text) {
+        const auto fit =
+            convert::fitToCodePage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                   convert::OutsideCharacters::Substitute, "the title", convert::TextShape::Phrase);
+        return fit ? fit->text : std::string();
+    };
+    std::string title = fitted(name);
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < title.size();
+         at += cp437::decodeUtf8(title, at).value_or(cp437::DecodedCharacter{}).length)
+        ++characters;
+    if (characters <= fixed::kTitlePhraseMaxBytes)
+        return title;
+    title = fitted(std::filesystem::path(path).filename().string());
+    // Cut at a character's start: every one the title row holds is one byte of the code page.
+    std::size_t at = 0;
+    for (std::size_t kept = 0; at < title.size() && kept < fixed::kTitlePhraseMaxBytes; ++kept)
+        at += cp437::decodeUtf8(title, at).value_or(cp437::DecodedCharacter{}).length;
+    return title.substr(0, at);
+}
+
+// A text viewed straight away: made into an image in memory, as make would make it, with every
+// character the code page lacks in its nearest form. A text that is not UTF-8 is read in the
+// encoding it most likely has; a text too large for one image shows its first part. What was
+// chosen for the reader is told on `err`, where it may surprise.
+Result<LoadedImage> imageOfText(const CommandLine& commandLine, std::span<const std::uint8_t> text, std::ostream& err)
+{
+    const std::string name = shownName(commandLine.image);
+    const auto kind = inputKindOf(commandLine, text);
+    auto conversion = conversionFor(commandLine, commandLine.image, kind.kind);
+    if (!conversion)
+        return conversion.error();
+    conversion->outside = convert::OutsideCharacters::Substitute;
+    if (const auto binary = convert::binaryEvidence(text))
+        return Error{name + ": a binary file, neither a document image nor a text (" + *binary + ")"};
+    auto converted = convert::toMarkup(text, *conversion);
+    if (!converted && !conversion->encodingGiven) {
+        const std::string guess = convert::guessedEncoding(text);
+        if (const auto encoding = setEncoding(*conversion, guess.empty() ? std::string("cp437") : guess); encoding) {
+            converted = convert::toMarkup(text, *conversion);
+            if (converted)
+                err << kProgram << ": "
+                    << report::shownMessage(name + ": not UTF-8; shown as " + (guess.empty() ? "cp437" : guess) +
+                                            " (a guess; --encoding is make's to give)")
+                    << '\n';
+        }
+    }
+    if (!converted)
+        return converted.error();
+    if (kind.kind != convert::InputKind::Plain && !kind.reason.empty())
+        err << kProgram << ": " << report::shownMessage(name + ": " + kind.reason) << '\n';
+    MakeOptions options;
+    options.title = titleNaming(commandLine.image);
+    options.encoding = converted->encoding;
+    options.tabStop = commandLine.tabStop;
+    options.sourceName = name;
+    auto made = makeImage(converted->markup, options, embedded::viewerCode());
+    if (!made && made.error().kind == ErrorKind::TextTooLarge) {
+        auto parts = makeSplitImages(converted->markup, options, embedded::viewerCode());
+        if (!parts)
+            return parts.error();
+        err << kProgram << ": "
+            << report::shownMessage(name + ": too large for one screen image; showing the first of " +
+                                    std::to_string(parts->size()) + " parts (selfview make " + name +
+                                    " -o IMAGE --split makes them all)")
+            << '\n';
+        made = std::move(parts->front());
+    }
+    if (!made)
+        return made.error();
+    return loadImage(made->fileBytes, name);
+}
+
 int runMake(const CommandLine& commandLine, std::ostream& err)
 {
     if (isTerminal(commandLine.output))
@@ -140,26 +260,17 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
                                           " bytes, far more than an image can carry; make it from a shorter text");
     if (!source)
         return reportFailure(source.error(), err);
+    const auto kind = inputKindOf(commandLine, *source);
+    auto conversion = conversionFor(commandLine, commandLine.source, kind.kind);
+    if (!conversion)
+        return reportFailure(conversion.error(), err);
     // Code page 437 bytes given as such are glyphs, control codes too; any other text is refused
     // here rather than as an encoding it is not.
-    if (commandLine.encoding != "cp437") {
+    if (conversion->encoding != SourceEncoding::Cp437) {
         if (const auto binary = convert::binaryEvidence(*source))
             return reportFailure(binaryFileRefused(commandLine.source, *binary, "make takes a text"), err);
     }
-    convert::ConvertOptions conversion;
-    conversion.sourceName = shownName(commandLine.source);
-    const auto kind = inputKindOf(commandLine, *source);
-    conversion.kind = kind.kind;
-    conversion.formFeed = commandLine.formFeed == "rule" ? convert::FormFeed::Rule : convert::FormFeed::BlankLine;
-    conversion.wrapColumns = commandLine.wrap;
-    conversion.tabStop = commandLine.tabStop;
-    if (const auto encoding = setEncoding(conversion, commandLine.encoding); !encoding)
-        return reportFailure(encoding.error(), err);
-    conversion.outside =
-        commandLine.substitute ? convert::OutsideCharacters::Substitute : convert::OutsideCharacters::Refuse;
-    conversion.columns = commandLine.columns;
-    conversion.ice = commandLine.ice;
-    const auto converted = convert::toMarkup(*source, conversion);
+    const auto converted = convert::toMarkup(*source, *conversion);
     if (!converted)
         return reportFailure(converted.error(), err);
 
@@ -167,7 +278,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     const std::string& title = !commandLine.titleGiven && converted->title ? *converted->title : commandLine.title;
     const auto fittedTitle =
         convert::fitToCodePage(std::span(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()),
-                               conversion.outside, "--title", convert::TextShape::Phrase);
+                               conversion->outside, "--title", convert::TextShape::Phrase);
     if (!fittedTitle)
         return reportFailure(Error{fittedTitle.error().message, ErrorKind::BadTitle}, err);
 
@@ -175,7 +286,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     options.title = fittedTitle->text;
     options.encoding = converted->encoding;
     options.tabStop = commandLine.tabStop;
-    options.sourceName = conversion.sourceName;
+    options.sourceName = conversion->sourceName;
     // Without --split, a text too large for one image is refused with its sizes.
     auto made = commandLine.split ? makeSplitImages(converted->markup, options, embedded::viewerCode())
                                   : oneImage(makeImage(converted->markup, options, embedded::viewerCode()));
@@ -184,12 +295,12 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     // The kind chosen and the warnings are told once the image is written: a refusal stays one line.
     const auto tellNotes = [&] {
         if (!kind.reason.empty())
-            err << kProgram << ": " << conversion.sourceName << ": " << kind.reason << '\n';
+            err << kProgram << ": " << conversion->sourceName << ": " << kind.reason << '\n';
         std::vector<std::string> warnings = fittedTitle->warnings;
         warnings.insert(warnings.end(), converted->warnings.begin(), converted->warnings.end());
         for (const auto& image : *made)
             warnings.insert(warnings.end(), image.warnings.begin(), image.warnings.end());
-        for (const auto& warning : report::groupedByMessage(warnings, conversion.sourceName))
+        for (const auto& warning : report::groupedByMessage(warnings, conversion->sourceName))
             err << kProgram << ": warning: " << report::shownMessage(warning) << '\n';
     };
     const auto tellLeftovers = [&](std::size_t written) {
@@ -214,7 +325,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
     if (const auto written = writeSplitParts(names, *made, err); !written)
         return reportFailure(written.error(), err);
     tellNotes();
-    err << kProgram << ": " << conversion.sourceName << ": split into " << made->size() << " images, " << names.front()
+    err << kProgram << ": " << conversion->sourceName << ": split into " << made->size() << " images, " << names.front()
         << " to " << names.back() << '\n';
     tellLeftovers(made->size());
     return kExitSuccess;
@@ -256,7 +367,10 @@ std::variant<ImageToConvert, int> readImageToConvert(const CommandLine& commandL
 
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
-    const auto format = commandLine.format.empty() ? std::string("stored") : commandLine.format;
+    // To a terminal, the text as the viewer shows it; elsewhere the bytes, as T writes them.
+    const auto format = !commandLine.format.empty()      ? commandLine.format
+                        : isTerminal(commandLine.output) ? std::string("plain")
+                                                         : std::string("stored");
     auto read = readImageToConvert(commandLine, "the text", err);
     if (const int* status = std::get_if<int>(&read))
         return *status;
@@ -402,12 +516,16 @@ Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<co
             return Error{"this build carries no manual; name an image to view: selfview IMAGE"};
         return loadImage(builtInManual, "the built-in manual");
     }
-    const auto bytes = readImageBytes(commandLine.image);
+    // The viewer takes a text too, so it reads as much as make would.
+    const bool view = commandLine.verb == Verb::View;
+    const auto bytes = view ? readViewedBytes(commandLine.image) : readImageBytes(commandLine.image);
     if (!bytes) {
-        if (commandLine.verb == Verb::View && meantAsCommand(commandLine.image))
+        if (view && meantAsCommand(commandLine.image))
             return Error{bytes.error().message + "; " + commandAdvice(commandLine.image)};
         return bytes.error();
     }
+    if (view && !holdsAnImage(*bytes))
+        return imageOfText(commandLine, *bytes, err);
     auto image = loadImage(*bytes, shownName(commandLine.image));
     if (image) {
         for (const auto& warning : image->warnings)
@@ -448,7 +566,7 @@ std::string messageFor(const Error& error)
     case ErrorKind::ImageCutShort: return error.message;
     case ErrorKind::EmptyImage: return error.message + "; make an image with selfview make TEXT -o IMAGE";
     case ErrorKind::NotAnImage:
-        return error.message + "; to view a text, make an image of it first: selfview make TEXT -o IMAGE";
+        return error.message + "; to view a text, selfview TEXT; to make an image of it, selfview make TEXT -o IMAGE";
     case ErrorKind::BrokenImage:
         return error.message + "; selfview info lists every problem; make the image again with selfview make";
     case ErrorKind::TextNotUtf8: return error.message + "; save the text as UTF-8 or make it with --encoding cp437";

@@ -139,9 +139,14 @@ else
     fail "piped: the piped image is not on screen"
 fi
 
-# The stored bytes, text's default, would drive the terminal: refused there, given to a pipe.
-run "$selfview text hostile.exe"
+# The stored bytes would drive the terminal: asked for there, they are refused; text's default
+# for a terminal is the plain text, its escape bytes shown as glyphs.
+run "$selfview text --format stored hostile.exe"
 { wait_for 'pipe it' && wait_for '^EXIT=1'; } || fail "text: the stored bytes were not refused on a terminal"
+run "$selfview text hostile.exe"
+{ wait_for '^Before.*After' && wait_for '^EXIT=0'; } || fail "text: the plain text was not written to the terminal"
+pane | grep -q 'HIJACKED' && [[ $(tmux_ display -p -t test '#{pane_title}') == "$title_before" ]] ||
+    fail "text: the plain text drove the terminal"
 # A terminal that cannot place the cursor is refused before it shows a jumble.
 run "TERM=dumb $selfview"
 { wait_for 'cannot move the cursor' && wait_for '^EXIT=1'; } || fail "TERM=dumb: not refused"
