@@ -63,6 +63,9 @@ Capabilities Capabilities::ofTerminfo()
     found.blink = capability("blink");
     found.bold = capability("bold");
     found.reverse = capability("rev");
+    found.lineDrawingPairs = capability("acsc");
+    found.enterLineDrawing = capability("smacs");
+    found.exitLineDrawing = capability("rmacs");
     found.clearScreen = capability("clear");
     found.clearToLineEnd = capability("el");
     found.scrollRegion = capability("csr");
@@ -104,7 +107,8 @@ std::optional<Capabilities> Capabilities::forTerminalType(const std::string& typ
     return found;
 }
 
-FrameWriter::FrameWriter(Capabilities capabilities) : capabilities_(std::move(capabilities))
+FrameWriter::FrameWriter(Capabilities capabilities, std::optional<GlyphEncoding> glyphs)
+    : capabilities_(std::move(capabilities)), glyphs_(std::move(glyphs))
 {
     for (int colour = 0; colour < 16 && colour < std::max(capabilities_.colours, 8); ++colour)
         foregrounds_[static_cast<std::size_t>(colour)] = withParameters(capabilities_.setForeground, colour);
@@ -150,7 +154,7 @@ void FrameWriter::useMonochromePen(std::string& out, std::uint8_t attribute)
     if (pen_.known && pen_.foreground == wanted.foreground && pen_.background == wanted.background &&
         pen_.blink == wanted.blink)
         return;
-    out += capabilities_.resetAttributes;
+    resetAttributes(out);
     if (bold)
         out += capabilities_.bold;
     if (blink)
@@ -174,7 +178,7 @@ void FrameWriter::usePen(std::string& out, std::uint8_t attribute)
     // Blink and bold have no "off" in terminfo but the reset of everything.
     const bool reset = !pen_.known || (pen_.blink && !blink) || (!sixteen && wasBright && !bright);
     if (reset) {
-        out += capabilities_.resetAttributes;
+        resetAttributes(out);
         pen_ = Pen{};
     }
     if (blink && !pen_.blink)
@@ -200,11 +204,45 @@ void FrameWriter::useBackground(std::string& out, std::uint8_t attribute)
     usePen(out, static_cast<std::uint8_t>((attribute & 0x70) | foreground | (pen_.blink ? 0x80 : 0)));
 }
 
+void FrameWriter::resetAttributes(std::string& out)
+{
+    out += capabilities_.resetAttributes;
+    if (lineDrawing_ == LineDrawing::On)
+        lineDrawing_ = LineDrawing::Unknown;
+}
+
+void FrameWriter::useLineDrawing(std::string& out, bool on)
+{
+    const LineDrawing wanted = on ? LineDrawing::On : LineDrawing::Off;
+    if (lineDrawing_ == wanted)
+        return;
+    out += on ? capabilities_.enterLineDrawing : capabilities_.exitLineDrawing;
+    lineDrawing_ = wanted;
+}
+
+// writeCells for a terminal whose character set is not UTF-8: each glyph in its form there, the
+// line-drawing set entered and left around the box and block characters.
+void FrameWriter::writeCellsInCharacterSet(std::string& out, const TextScreen& screen, int row, int from, int to)
+{
+    for (int column = from; column < to; ++column) {
+        const Cell cell = screen.cell(row, column);
+        if (cell.attribute != pen_.attribute)
+            usePen(out, cell.attribute);
+        const GlyphForm& form = glyphs_->of(cell.character);
+        useLineDrawing(out, form.kind == GlyphForm::Kind::LineDrawing);
+        out += form.bytes;
+    }
+}
+
 // The cells of a row from `from` to `to`: the pen where the attribute changes, the glyphs of each
 // run written straight into the string's room, as every frame and the farewell spend most of
 // their time here.
 void FrameWriter::writeCells(std::string& out, const TextScreen& screen, int row, int from, int to)
 {
+    if (glyphs_) {
+        writeCellsInCharacterSet(out, screen, row, from, to);
+        return;
+    }
     int column = from;
     while (column < to) {
         const std::uint8_t attribute = screen.cell(row, column).attribute;
@@ -328,7 +366,7 @@ void FrameWriter::sendScroll(std::string& out, const Placement& placement, int s
     // The row that comes free is drawn afresh; outside a full-width screen it must not take our
     // colour into the margins.
     if (placement.left != 0 || !mayEraseTail(placement)) {
-        out += capabilities_.resetAttributes;
+        resetAttributes(out);
         pen_ = Pen{};
     }
     if (shift == 1) {
@@ -365,7 +403,7 @@ std::string FrameWriter::frame(const TextScreen& screen, const Placement& placem
             out += withParameters(capabilities_.scrollRegion, 0, placement.terminalRows - 1);
             regionSet_ = false;
         }
-        out += capabilities_.resetAttributes;
+        resetAttributes(out);
         out += capabilities_.clearScreen;
         pen_ = Pen{};
         cursorRow_ = cursorColumn_ = -1;
@@ -402,11 +440,13 @@ std::string FrameWriter::frame(const TextScreen& screen, const Placement& placem
 std::string FrameWriter::release()
 {
     std::string out;
+    if (glyphs_)
+        useLineDrawing(out, false);
     if (regionSet_) {
         out += withParameters(capabilities_.scrollRegion, 0, placement_.terminalRows - 1);
         regionSet_ = false;
     }
-    out += capabilities_.resetAttributes;
+    resetAttributes(out);
     pen_ = Pen{};
     cursorRow_ = cursorColumn_ = -1;
     return out;
@@ -434,7 +474,9 @@ std::string FrameWriter::farewell(const TextScreen& screen, int terminalColumns)
         } else {
             writeCells(out, screen, row, tail, TextScreen::kColumns);
         }
-        out += capabilities_.resetAttributes;
+        if (glyphs_)
+            useLineDrawing(out, false);
+        resetAttributes(out);
         pen_ = Pen{};
         out += "\r\n";
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/glyph_encoding.h"
 #include "platform/text_screen.h"
 
 namespace selfview::platform::terminal {
@@ -29,6 +30,9 @@ struct Capabilities {
     std::string scrollRegion;       // csr
     std::string scrollForward;      // ind
     std::string scrollReverse;      // ri
+    std::string lineDrawingPairs;   // acsc: the VT100 line-drawing letters and what the terminal draws for each
+    std::string enterLineDrawing;   // smacs
+    std::string exitLineDrawing;    // rmacs
     int colours = 0;                // colors
     bool backColourErase = false;   // bce: erasing fills with the current background
     bool autoMargin = false;        // am: writing the last column moves the cursor on
@@ -59,7 +63,8 @@ struct Placement {
 
 class FrameWriter {
 public:
-    explicit FrameWriter(Capabilities capabilities);
+    // `glyphs` for a terminal whose character set is not UTF-8; without them, UTF-8.
+    explicit FrameWriter(Capabilities capabilities, std::optional<GlyphEncoding> glyphs = std::nullopt);
 
     // The bytes that make the terminal show `screen` and its cursor.
     std::string frame(const TextScreen& screen, const Placement& placement);
@@ -96,6 +101,9 @@ private:
     void sendScroll(std::string& out, const Placement& placement, int shift);
     void drawRow(std::string& out, const TextScreen& screen, const Placement& placement, int row);
     void writeCells(std::string& out, const TextScreen& screen, int row, int from, int to);
+    void writeCellsInCharacterSet(std::string& out, const TextScreen& screen, int row, int from, int to);
+    void useLineDrawing(std::string& out, bool on);
+    void resetAttributes(std::string& out);
     bool mayEraseTail(const Placement& placement) const;
     bool isBottomRight(const Placement& placement, int row, int column) const;
 
@@ -123,6 +131,10 @@ private:
     int cursorRow_ = -1;  // the terminal's cursor, -1 when unknown
     int cursorColumn_ = -1;
     bool regionSet_ = false;  // a scroll region of the text window is in force
+    std::optional<GlyphEncoding> glyphs_;
+    // Whether the line-drawing set is in force; after a reset of the attributes it may or may not
+    // be, as terminals differ.
+    enum class LineDrawing { Off, On, Unknown } lineDrawing_ = LineDrawing::Off;
 };
 
 // A terminfo string of the terminal curses or setupterm has loaded, without the padding that only

@@ -27,6 +27,7 @@
 #include "platform/pc_colours.h"
 #include "platform/scan_codes.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/glyph_encoding.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/whole_files.h"
 
@@ -190,6 +191,8 @@ struct Terminal::State : TerminalInputSource {
     std::deque<Key> wheelKeys;   // the lines a notch of the wheel scrolls, still to hand out
     // Our own writer where the terminal has what it needs; curses draws only where it has not.
     std::optional<FrameWriter> frameWriter;
+    // How the glyphs are written where the terminal's character set is not UTF-8.
+    std::optional<GlyphEncoding> glyphs;
 
     struct termios shellModes {};
     bool haveShellModes = false;
@@ -301,8 +304,20 @@ attr_t Terminal::State::attributesFor(std::uint8_t attribute) const
 
 void Terminal::State::drawCell(int terminalRow, int column, Cell cell)
 {
-    // Every byte goes out as its glyph, so no document can send the terminal a control code.
-    const std::array<wchar_t, 2> text{static_cast<wchar_t>(cp437::glyphOf(cell.character)), L'\0'};
+    // Every byte goes out as its glyph, so no document can send the terminal a control code; in
+    // another character set than UTF-8, as its form there (curses converts the character).
+    char32_t character = cp437::glyphOf(cell.character);
+    if (glyphs) {
+        const GlyphForm& form = glyphs->of(cell.character);
+        if (form.kind == GlyphForm::Kind::LineDrawing) {
+            mvaddch(terminalRow, column,
+                    NCURSES_ACS(form.character) | attributesFor(cell.attribute) |
+                        static_cast<chtype>(COLOR_PAIR(pairFor(cell.attribute))));
+            return;
+        }
+        character = form.character;
+    }
+    const std::array<wchar_t, 2> text{static_cast<wchar_t>(character), L'\0'};
     cchar_t glyph{};
     setcchar(&glyph, text.data(), attributesFor(cell.attribute), pairFor(cell.attribute), nullptr);
     mvadd_wch(terminalRow, column, &glyph);
@@ -664,11 +679,12 @@ Terminal::~Terminal()
 
 Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, ScreenPosition position)
 {
-    // The glyphs of code page 437 need a UTF-8 terminal; a C or POSIX locale is taken to mean
+    // The terminal's character set is the locale's; a C or POSIX locale (ASCII) is taken to mean
     // "nobody said", not "no Unicode", as every terminal emulator of today speaks UTF-8.
     std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string characterSet = nl_langinfo(CODESET);
 
     auto state = std::make_unique<State>(screen, position);
     state->tty = std::fopen("/dev/tty", "r+");
@@ -719,8 +735,13 @@ Result<std::unique_ptr<Terminal>> Terminal::open(const TextScreen& screen, Scree
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    if (!isUtf8CharacterSet(characterSet)) {
+        const auto terminfo = Capabilities::ofTerminfo();
+        state->glyphs.emplace(characterSet, terminfo.lineDrawingPairs,
+                              !terminfo.enterLineDrawing.empty() && !terminfo.exitLineDrawing.empty());
+    }
     if (auto capabilities = Capabilities::fromTerminfo()) {
-        state->frameWriter.emplace(std::move(*capabilities));
+        state->frameWriter.emplace(std::move(*capabilities), state->glyphs);
         // Curses only reads keys from here on; its own screen stays blank and its cursor ours.
         leaveok(stdscr, TRUE);
         curs_set(1);
@@ -754,9 +775,10 @@ void Terminal::close(Farewell farewell)
             state_->send(state_->frameWriter->release());
         // In the terminal's own strings, as the frames were: a terminal without colours gets none.
         if (farewell == Farewell::LastScreen)
-            lastScreen = state_->frameWriter
-                             ? state_->frameWriter->farewell(state_->screen, columns)
-                             : FrameWriter(Capabilities::ofTerminfo()).farewell(state_->screen, columns);
+            lastScreen =
+                state_->frameWriter
+                    ? state_->frameWriter->farewell(state_->screen, columns)
+                    : FrameWriter(Capabilities::ofTerminfo(), state_->glyphs).farewell(state_->screen, columns);
     }
     state_->end();
     // A window too narrow for the screen would fold every row in two; leave it clean instead.
