@@ -246,38 +246,17 @@ std::optional<char32_t> ownForm(char32_t character)
     return std::nullopt;
 }
 
-std::u32string charactersOf(std::string_view utf8)
-{
-    std::u32string out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto decoded = cp437::decodeUtf8(utf8, at);
-        if (!decoded)
-            break;  // utf8proc writes only well-formed UTF-8
-        out.push_back(decoded->character);
-        at += decoded->length;
-    }
-    return out;
-}
-
-std::string utf8Of(std::u32string_view characters)
-{
-    std::string out;
-    for (const char32_t character : characters)
-        cp437::appendUtf8(out, character);
-    return out;
-}
-
 // utf8proc's mapping of the characters; the input as it stands if utf8proc cannot map it.
 std::u32string mapped(std::u32string_view characters, utf8proc_option_t options)
 {
-    const std::string utf8 = utf8Of(characters);
+    const std::string utf8 = cp437::utf8Of(characters);
     utf8proc_uint8_t* out = nullptr;
     const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
                                      static_cast<utf8proc_ssize_t>(utf8.size()), &out, options);
     const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
     if (length < 0)
         return std::u32string(characters);
-    return charactersOf(std::string_view(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length)));
+    return cp437::charactersOf(std::string_view(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length)));
 }
 
 constexpr auto kNfc = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
@@ -341,7 +320,7 @@ std::optional<std::string> ligatureLetters(std::u32string_view grapheme)
 {
     if (grapheme.size() != 1 || grapheme[0] < U'\uFB00' || grapheme[0] > U'\uFB06')
         return std::nullopt;
-    return utf8Of(mapped(grapheme, kNfkc));
+    return cp437::utf8Of(mapped(grapheme, kNfkc));
 }
 
 // The relation under a negating overlay: "=" for U+2260 and for "=" with U+0338 after it.
@@ -434,7 +413,7 @@ std::string formInCells(std::u32string_view grapheme)
         return "";
     if (const auto relation = negatedRelation(grapheme)) {
         const auto form = singleForm(*relation);
-        return std::string(1, kNegation) + (form ? utf8Of(std::u32string(1, *form)) : std::string(1, kUnknown));
+        return std::string(1, kNegation) + (form ? cp437::utf8Of(std::u32string(1, *form)) : std::string(1, kUnknown));
     }
     if (const auto letters = ligatureLetters(grapheme))
         return *letters;
@@ -449,12 +428,12 @@ std::string formInCells(std::u32string_view grapheme)
     if (!form)
         return unknownCells(cells);
     // A wide letter (a full-width A) keeps its two cells.
-    return utf8Of(std::u32string(1, *form)) + std::string(static_cast<std::size_t>(cells - 1), ' ');
+    return cp437::utf8Of(std::u32string(1, *form)) + std::string(static_cast<std::size_t>(cells - 1), ' ');
 }
 
 std::string wordInLatin(std::u32string_view word)
 {
-    const auto latin = inLatinLetters(utf8Of(word));
+    const auto latin = inLatinLetters(cp437::utf8Of(word));
     if (!latin) {
         std::string out;
         for (const auto& grapheme : graphemesOf(word))
@@ -462,7 +441,7 @@ std::string wordInLatin(std::u32string_view word)
         return out;
     }
     std::string out;
-    for (const auto& grapheme : graphemesOf(charactersOf(*latin))) {
+    for (const auto& grapheme : graphemesOf(cp437::charactersOf(*latin))) {
         if (grapheme.size() == 1 && storable(grapheme[0]))
             cp437::appendUtf8(out, grapheme[0]);
         else
@@ -476,7 +455,7 @@ std::string oneCellForm(std::u32string_view cell)
     if (cell.empty())
         return " ";
     if (cell.size() == 1 && storable(cell[0]))
-        return utf8Of(cell);
+        return cp437::utf8Of(cell);
     // One cell cannot hold a negation and its relation: the relation alone would say the opposite.
     if (negatedRelation(cell))
         return std::string(1, kUnknown);

@@ -26,27 +26,6 @@ constexpr std::size_t kPlacesListed = 5;
 // How many replaced characters the warning names before it only counts.
 constexpr std::size_t kReplacementsNamed = 30;
 
-std::u32string charactersOf(std::string_view utf8)
-{
-    std::u32string out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto decoded = cp437::decodeUtf8(utf8, at);
-        if (!decoded)
-            break;  // utf8proc writes only well-formed UTF-8
-        out.push_back(decoded->character);
-        at += decoded->length;
-    }
-    return out;
-}
-
-std::string utf8Of(std::u32string_view characters)
-{
-    std::string out;
-    for (const char32_t character : characters)
-        cp437::appendUtf8(out, character);
-    return out;
-}
-
 // The text in NFC; as it stands if utf8proc cannot map it.
 std::string inNfc(std::string_view utf8)
 {
@@ -213,7 +192,7 @@ struct Outside {
 std::string scriptLine(const std::string& script, const ScriptLetters& letters)
 {
     std::string line = script + ", " + grouped(letters.count) + (letters.count == 1 ? " letter" : " letters") +
-                       ": the first at " + letters.first + " (\"" + utf8Of(letters.word) +
+                       ": the first at " + letters.first + " (\"" + cp437::utf8Of(letters.word) +
                        "\"); code page 437 has no " + script + " letters, and --substitute ";
     if (!transliterationAvailable())
         return line + "writes each as ? (ICU's transliterator, libicu, is not installed)";
@@ -302,7 +281,7 @@ std::string transliterationWarning(const std::map<std::string, Transliterated>& 
     std::string parts;
     for (const auto& [script, written] : scripts)
         parts += std::string(parts.empty() ? "" : "; ") + grouped(written.letters) + " " + script +
-                 (written.letters == 1 ? " letter" : " letters") + " (\"" + utf8Of(written.word) + "\" as \"" +
+                 (written.letters == 1 ? " letter" : " letters") + " (\"" + cp437::utf8Of(written.word) + "\" as \"" +
                  written.latin + "\")";
     if (!transliterationAvailable())
         return sourceName +
@@ -380,7 +359,7 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
         fitted.text = inNfc(sourceText);
         return fitted;
     }
-    const std::vector<std::u32string> graphemes = graphemesOf(charactersOf(inNfc(sourceText)));
+    const std::vector<std::u32string> graphemes = graphemesOf(cp437::charactersOf(inNfc(sourceText)));
     Outside lacking;
     std::map<char32_t, Replacement> replaced;
     std::map<std::string, Transliterated> transliterated;
@@ -439,7 +418,7 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
             continue;
         }
         if (storedAsItIs(grapheme)) {
-            out += utf8Of(grapheme);
+            out += cp437::utf8Of(grapheme);
             step(grapheme);
             ++k;
             continue;
@@ -479,9 +458,9 @@ FittedText fitCellsToCodePage(std::string_view playedMarkup, const std::string& 
 {
     FittedText fitted;
     std::map<char32_t, Replacement> replaced;
-    for (const auto& grapheme : graphemesOf(charactersOf(inNfc(playedMarkup)))) {
+    for (const auto& grapheme : graphemesOf(cp437::charactersOf(inNfc(playedMarkup)))) {
         if (storedAsItIs(grapheme)) {
-            fitted.text += utf8Of(grapheme);
+            fitted.text += cp437::utf8Of(grapheme);
             continue;
         }
         std::string form;
@@ -490,7 +469,7 @@ FittedText fitCellsToCodePage(std::string_view playedMarkup, const std::string& 
         } else {
             // The first two characters of its form, the code page's one cell each.
             const auto characters =
-                charactersOf(needsTransliteration(grapheme) ? wordInLatin(grapheme) : formInCells(grapheme));
+                cp437::charactersOf(needsTransliteration(grapheme) ? wordInLatin(grapheme) : formInCells(grapheme));
             form = oneCellForm(characters.substr(0, 1)) +
                    (characters.size() > 1 ? oneCellForm(characters.substr(1, 1)) : std::string("?"));
         }

@@ -138,4 +138,25 @@ std::optional<DecodedCharacter> decodeUtf8(std::span<const std::uint8_t> bytes, 
     return DecodedCharacter{character, length};
 }
 
+std::u32string charactersOf(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto decoded = decodeUtf8(utf8, at);
+        if (!decoded)
+            break;
+        out.push_back(decoded->character);
+        at += decoded->length;
+    }
+    return out;
+}
+
+std::string utf8Of(std::u32string_view characters)
+{
+    std::string out;
+    for (const char32_t character : characters)
+        appendUtf8(out, character);
+    return out;
+}
+
 }  // namespace selfview::cp437

@@ -47,4 +47,8 @@ inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text, std::si
     return decodeUtf8(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), at);
 }
 
+// Well-formed UTF-8 as characters, up to the first sequence that is not; and characters as UTF-8.
+std::u32string charactersOf(std::string_view utf8);
+std::string utf8Of(std::u32string_view characters);
+
 }  // namespace selfview::cp437
