@@ -5,33 +5,15 @@
 #include "app/embedded.h"
 #include "convert/convert.h"
 #include "convert/encoding.h"
+#include "converted_text.h"
 #include "image/extract.h"
 #include "image/image_file.h"
 
 namespace selfview::convert {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The stored text of the image made from `source`, or the error.
-std::string storedFrom(std::string_view source, const ConvertOptions& options)
-{
-    auto converted = toMarkup(bytesOf(source), options);
-    if (!converted)
-        return "error: " + converted.error().message;
-    MakeOptions make;
-    make.encoding = converted->encoding;
-    auto made = makeImage(converted->markup, make, embedded::viewerCode());
-    if (!made)
-        return "error: " + made.error().message;
-    auto loaded = loadImage(made->fileBytes, "made");
-    if (!loaded)
-        return "error: " + loaded.error().message;
-    return extractText(*loaded->segment, TextFormat::Stored);
-}
+using testing::bytesOf;
+using testing::storedFrom;
 
 TEST(Encoding, ByteOrderMarksAndNamedEncodingsAreRead)
 {

@@ -6,6 +6,7 @@
 #include "app/embedded.h"
 #include "convert/convert.h"
 #include "convert/sauce.h"
+#include "converted_text.h"
 #include "image/cp437.h"
 #include "image/extract.h"
 #include "image/image_file.h"
@@ -13,27 +14,8 @@
 namespace selfview::convert {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The stored text of the image made from `source` through the converter, or the error.
-std::string storedFrom(std::string_view source, const ConvertOptions& options)
-{
-    auto converted = toMarkup(bytesOf(source), options);
-    if (!converted)
-        return "error: " + converted.error().message;
-    MakeOptions make;
-    make.encoding = converted->encoding;
-    auto made = makeImage(converted->markup, make, embedded::viewerCode());
-    if (!made)
-        return "error: " + made.error().message;
-    auto loaded = loadImage(made->fileBytes, "made");
-    if (!loaded)
-        return "error: " + loaded.error().message;
-    return extractText(*loaded->segment, TextFormat::Stored);
-}
+using testing::bytesOf;
+using testing::storedFrom;
 
 // A SAUCE record for a character file of `columns`, its title padded with blanks.
 std::string sauceRecord(std::string_view title, std::uint16_t columns, std::uint8_t commentLines = 0)

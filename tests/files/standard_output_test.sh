@@ -7,26 +7,8 @@
 set -euo pipefail
 
 selfview=$(realpath "$1")
-if [[ -z ${SELFVIEW_STDOUT_TEST_INSIDE:-} ]]; then
-    if ! unshare -m --propagation private true 2>/dev/null; then
-        echo "skipped: cannot make a mount namespace (needs root)"
-        exit 77
-    fi
-    exec unshare -m --propagation private env SELFVIEW_STDOUT_TEST_INSIDE=1 bash "$0" "$@"
-fi
-
-mount -t tmpfs -o mode=755 tmpfs /dev
-mknod -m 666 /dev/null c 1 3
-mknod -m 666 /dev/full c 1 7
+source "$(dirname "$0")/isolated_dev.sh" "$@"
 work=/dev/work
-mkdir "$work"
-cd "$work"
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 printf '~1FA title\nsecond line\n' >doc.txt
 "$selfview" make doc.txt -o doc.exe

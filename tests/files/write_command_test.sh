@@ -7,28 +7,8 @@
 set -euo pipefail
 
 selfview=$(realpath "$1")
-if [[ -z ${SELFVIEW_WRITE_TEST_INSIDE:-} ]]; then
-    if ! unshare -m --propagation private true 2>/dev/null; then
-        echo "skipped: cannot make a mount namespace (needs root)"
-        exit 77
-    fi
-    exec unshare -m --propagation private env SELFVIEW_WRITE_TEST_INSIDE=1 bash "$0" "$@"
-fi
-
-mount -t tmpfs -o mode=755 tmpfs /dev
-mknod -m 666 /dev/null c 1 3
-ln -s /proc/self/fd /dev/fd
-ln -s /proc/self/fd/1 /dev/stdout
-ln -s /proc/self/fd/2 /dev/stderr
+source "$(dirname "$0")/isolated_dev.sh" "$@"
 work=/dev/work
-mkdir "$work"
-cd "$work"
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 printf '~1FA title\nsecond line\n' >doc.txt
 "$selfview" make doc.txt -o doc.exe
