@@ -151,6 +151,11 @@ std::string pageHead(std::string_view title, std::string_view pageStyle, std::sp
         for (const auto& script : scripts)
             policy += " " + cspSource(script);
     }
+    return headWithPolicy(title, policy, style);
+}
+
+std::string headWithPolicy(std::string_view title, std::string_view policy, std::string_view style)
+{
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     out += policy;

@@ -27,6 +27,8 @@ void appendHtmlEscaped(std::string& out, std::string_view text);
 // own style and `scripts` (the texts of its inline scripts, and WebAssembly when there are any),
 // the title, the shared stylesheet and then `pageStyle`, the rules of this one kind of page.
 std::string pageHead(std::string_view title, std::string_view pageStyle, std::span<const std::string> scripts = {});
+// The same head with a policy and a style of the caller's own.
+std::string headWithPolicy(std::string_view title, std::string_view policy, std::string_view style);
 
 // Where the screen element's cursor stands, as a rule for the page's style (a style attribute
 // would need a policy of its own).

@@ -202,16 +202,10 @@ constexpr std::string_view kSiteStyle =
 // site's own pictures.
 std::string siteHead(std::string_view title)
 {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; base-uri 'none'; "
-                      "form-action 'none'; img-src 'self'; style-src ";
-    out += cspSource(kSiteStyle);
-    out += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    appendHtmlEscaped(out, title);
-    out += "</title>\n<style>";
-    out += kSiteStyle;
-    out += "</style>\n</head>\n<body>\n";
-    return out;
+    return headWithPolicy(title,
+                          "default-src 'none'; base-uri 'none'; form-action 'none'; img-src 'self'; style-src " +
+                              cspSource(kSiteStyle),
+                          kSiteStyle);
 }
 
 std::string folderOf(const std::string& relativePath)
