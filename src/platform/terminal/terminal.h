@@ -2,6 +2,7 @@
 // them. The only code that includes curses or termios; nothing else knows a terminal is there.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -22,6 +23,10 @@ public:
     // `screen` is what every key wait presents, at `position`; the rest of the terminal stays
     // in its own colours.
     static Result<std::unique_ptr<Terminal>> open(const TextScreen& screen,
+                                                  ScreenPosition position = ScreenPosition::Centred);
+    // The same on a terminal the caller has opened, read and written at `descriptor` (a
+    // pseudo-terminal in a test); the descriptor stays the caller's to close.
+    static Result<std::unique_ptr<Terminal>> open(int descriptor, const TextScreen& screen,
                                                   ScreenPosition position = ScreenPosition::Centred);
     ~Terminal();
     Terminal(const Terminal&) = delete;
@@ -46,6 +51,7 @@ public:
     struct State;
 
 private:
+    static Result<std::unique_ptr<Terminal>> openOn(std::FILE* tty, const TextScreen& screen, ScreenPosition position);
     explicit Terminal(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
