@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,13 +54,14 @@ TEST(Picture, PngIsAFourBitPaletteOfTheSixteenPcColours)
     ASSERT_EQ(png.palette.size(), 16u);
     for (int colour = 0; colour < 16; ++colour) {
         SCOPED_TRACE(colour);
-        unsigned red = 0, green = 0, blue = 0;
-        ASSERT_EQ(std::sscanf(platform::colours::kPcRgb[colour], "#%2x%2x%2x", &red, &green, &blue), 3);
-        EXPECT_EQ(png.palette[colour], (picture::Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                                     static_cast<std::uint8_t>(blue)}));
+        EXPECT_EQ(png.palette[colour], picture::kPalette[colour]);
         // A full block shows its foreground colour, which is its palette index.
         EXPECT_EQ(png.picture.at(colour * 9 + 4, 16 + 8), colour);
     }
+    // The VGA's own values, where a table in PC order, in ANSI order or read a channel off would differ.
+    EXPECT_EQ(png.palette[1], (picture::Rgb{0x00, 0x00, 0xAA}));
+    EXPECT_EQ(png.palette[6], (picture::Rgb{0xAA, 0x55, 0x00}));
+    EXPECT_EQ(png.palette[12], (picture::Rgb{0xFF, 0x55, 0x55}));
     EXPECT_EQ(png.picture, picture::drawScreen(screen));
 }
 

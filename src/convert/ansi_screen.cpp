@@ -30,10 +30,7 @@ constexpr std::uint32_t kWideCharacterTail = 0xFFFFFFFF;
 void appendEscape(std::string& out, std::uint8_t attribute) { out += colourEscape(attribute); }
 
 // xterm's 256 colours past the first 16: a 6x6x6 cube on its own ramp, then 24 greys.
-struct Rgb {
-    std::uint8_t red, green, blue;
-};
-Rgb xtermRgb(std::uint8_t index)
+colours::Rgb xtermRgb(std::uint8_t index)
 {
     static constexpr std::uint8_t kCubeLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
     if (index >= 232) {
@@ -192,12 +189,10 @@ private:
             const std::uint8_t pc = colours::pcColourOfAnsi(colour.indexed.idx);
             return range == colours::ColourRange::All ? pc : static_cast<std::uint8_t>(pc & 7);
         }
-        if (VTERM_COLOR_IS_INDEXED(&colour)) {
-            const Rgb rgb = xtermRgb(colour.indexed.idx);
-            return colours::nearestPcColour(rgb.red, rgb.green, rgb.blue, range);
-        }
+        if (VTERM_COLOR_IS_INDEXED(&colour))
+            return colours::nearestPcColour(xtermRgb(colour.indexed.idx), range);
         vterm_screen_convert_color_to_rgb(screen_, &colour);
-        return colours::nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue, range);
+        return colours::nearestPcColour({colour.rgb.red, colour.rgb.green, colour.rgb.blue}, range);
     }
 
     // A bright background (SGR 100-107, or a bright colour reversed) has no PC form of its own:

@@ -12,41 +12,9 @@
 
 namespace selfview::picture {
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-namespace detail {
-
-constexpr std::uint8_t hexDigitValue(char digit)
-{
-    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10);
-}
-
-// "#rrggbb" as red, green and blue.
-constexpr Rgb rgbOfCss(const char* colour)
-{
-    auto pair = [colour](int at) {
-        return static_cast<std::uint8_t>(hexDigitValue(colour[at]) << 4 | hexDigitValue(colour[at + 1]));
-    };
-    return {pair(1), pair(3), pair(5)};
-}
-
-}  // namespace detail
-
-// The 16 PC colours in PC order, from the table the terminal and page outputs use.
-inline constexpr std::array<Rgb, 16> kPalette = [] {
-    std::array<Rgb, 16> palette{};
-    for (std::size_t colour = 0; colour < palette.size(); ++colour)
-        palette[colour] = detail::rgbOfCss(platform::colours::kPcRgb[colour]);
-    return palette;
-}();
-static_assert(kPalette[1] == Rgb{0x00, 0x00, 0xAA} && kPalette[6] == Rgb{0xAA, 0x55, 0x00} &&
-                  kPalette[15] == Rgb{0xFF, 0xFF, 0xFF},
-              "the palette reads the colour table as #rrggbb");
+// The colours pictures are drawn in: the PC's 16, from the one table of them.
+using platform::colours::kPalette;
+using platform::colours::Rgb;
 
 inline constexpr int kMaxScale = 8;
 

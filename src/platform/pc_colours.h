@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace selfview::platform::colours {
 
@@ -51,26 +52,81 @@ inline std::string sgrFor(std::uint8_t attribute)
     return sgr;
 }
 
-// The colours as a VGA adapter shows them, in PC order, as CSS hex colours.
-inline constexpr std::array<const char*, 16> kPcRgb{
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+// A colour as red, green and blue, 0..255 each.
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+// The colours as a VGA adapter shows them, in PC order: the one table that pictures, the pages'
+// stylesheets and the nearest-colour match of ANSI text's other colours all read.
+inline constexpr std::array<Rgb, 16> kPalette{{
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+}};
+
+namespace detail {
+
+// "#rrggbb" and its terminating zero.
+using CssText = std::array<char, 8>;
+
+constexpr CssText cssText(Rgb colour)
+{
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    CssText text{'#'};
+    std::size_t at = 1;
+    for (const std::uint8_t channel : {colour.red, colour.green, colour.blue}) {
+        text[at++] = kDigits[channel >> 4];
+        text[at++] = kDigits[channel & 0x0F];
+    }
+    return text;
+}
+
+inline constexpr auto kCssTexts = [] {
+    std::array<CssText, kPalette.size()> texts{};
+    for (std::size_t colour = 0; colour < kPalette.size(); ++colour)
+        texts[colour] = cssText(kPalette[colour]);
+    return texts;
+}();
+
+}  // namespace detail
+
+// kPalette as CSS colours ("#rrggbb"), for stylesheets, written out when this is compiled.
+inline constexpr auto kPcRgb = [] {
+    std::array<const char*, kPalette.size()> texts{};
+    for (std::size_t colour = 0; colour < kPalette.size(); ++colour)
+        texts[colour] = detail::kCssTexts[colour].data();
+    return texts;
+}();
 
 // The PC colour nearest to an RGB colour, by the distance in RGB: among all 16, or among the 8 a
 // background can take.
 enum class ColourRange { All, Background };
-constexpr std::uint8_t nearestPcColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, ColourRange range)
+constexpr std::uint8_t nearestPcColour(Rgb wanted, ColourRange range)
 {
-    auto hexValue = [](char digit) { return digit <= '9' ? digit - '0' : digit - 'a' + 10; };
-    auto channel = [&](const char* css, int at) { return hexValue(css[at]) * 16 + hexValue(css[at + 1]); };
-    const int count = range == ColourRange::All ? 16 : 8;
-    int best = 0;
+    const std::size_t count = range == ColourRange::All ? kPalette.size() : 8;
+    std::size_t best = 0;
     long bestDistance = -1;
-    for (int colour = 0; colour < count; ++colour) {
-        const long dr = red - channel(kPcRgb[colour], 1);
-        const long dg = green - channel(kPcRgb[colour], 3);
-        const long db = blue - channel(kPcRgb[colour], 5);
+    for (std::size_t colour = 0; colour < count; ++colour) {
+        const long dr = wanted.red - kPalette[colour].red;
+        const long dg = wanted.green - kPalette[colour].green;
+        const long db = wanted.blue - kPalette[colour].blue;
         const long distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
             best = colour;
@@ -80,9 +136,11 @@ constexpr std::uint8_t nearestPcColour(std::uint8_t red, std::uint8_t green, std
     return static_cast<std::uint8_t>(best);
 }
 
-static_assert(nearestPcColour(0xff, 0xff, 0x55, ColourRange::All) == 14, "yellow");
-static_assert(nearestPcColour(0xff, 0xff, 0xff, ColourRange::Background) == 7, "white as a background is light grey");
+static_assert(nearestPcColour({0xff, 0xff, 0x55}, ColourRange::All) == 14, "yellow");
+static_assert(nearestPcColour({0xff, 0xff, 0xff}, ColourRange::Background) == 7, "white as a background is light grey");
 static_assert(ansiColour(1) == 4 && ansiColour(4) == 1, "PC 1 is blue and 4 red; ANSI has them the other way");
+static_assert(std::string_view(kPcRgb[6]) == "#aa5500" && std::string_view(kPcRgb[9]) == "#5555ff",
+              "CSS text of the palette, two digits a channel");
 static_assert(ansiColour(6) == 3 && ansiColour(14) == 11, "PC brown is ANSI yellow");
 
 }  // namespace selfview::platform::colours

@@ -18,10 +18,10 @@ after(async () => { await browser?.close(); });
 
 // The screen's device pixels from a screenshot of the window, against shot's 720x400 picture
 // mapped onto them (device pixel i shows dot floor(i * 720 / width)), in a page of its own.
-async function compareWithShot(screenshot, rect, wholeScale) {
+async function compareWithShot(screenshot, rect, wholeScale, palette) {
   const decoder = await browser.newPage();
   try {
-    return await decoder.evaluate(async ({ shown, expected, rect, wholeScale }) => {
+    return await decoder.evaluate(async ({ shown, expected, rect, wholeScale, colours16 }) => {
       const pixels = async (base64) => {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
         const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
@@ -31,8 +31,7 @@ async function compareWithShot(screenshot, rect, wholeScale) {
       };
       const window = await pixels(shown);
       const dots = await pixels(expected);
-      const palette = new Set([0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                               0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff]);
+      const palette = new Set(colours16);
       const colour = (data, at) => data[at] << 16 | data[at + 1] << 8 | data[at + 2];
       const colours = new Set();
       let wrong = 0;
@@ -51,10 +50,22 @@ async function compareWithShot(screenshot, rect, wholeScale) {
       }
       return { colours: colours.size, foreign: [...colours].filter((c) => !palette.has(c)).length, wrong, firstWrong,
                wholeScaleFits: wholeScale === null || (rect.width === 720 * wholeScale && rect.height === 400 * wholeScale) };
-    }, { shown: screenshot.toString("base64"), expected: reference, rect, wholeScale });
+    }, { shown: screenshot.toString("base64"), expected: reference, rect, wholeScale, colours16: palette });
   } finally {
     await decoder.close();
   }
+}
+
+// The 16 colours as 0xRRGGBB, from the page's own stylesheet (the .f0 to .f15 classes).
+async function pagePalette(page) {
+  return page.evaluate(() => Array.from({ length: 16 }, (_, colour) => {
+    const probe = document.createElement("span");
+    probe.className = `f${colour}`;
+    document.body.append(probe);
+    const css = getComputedStyle(probe).getPropertyValue("--fg").trim();
+    probe.remove();
+    return /^#[0-9a-f]{6}$/.test(css) ? parseInt(css.slice(1), 16) : css;
+  }));
 }
 
 // The screen element's place in device pixels, and what the page chose.
@@ -80,7 +91,9 @@ describe("the screen at each device scale factor in a 1280x657 window", { concur
         assert.ok(rect.cssWidth >= 1000, `the screen is ${rect.cssWidth} CSS pixels wide`);
         const whole = rect.width % 720 === 0 ? rect.width / 720 : null;
         const screenshot = await page.screenshot({ animations: "disabled" });
-        const compared = await compareWithShot(screenshot, rect, whole);
+        const palette = await pagePalette(page);
+        assert.equal(new Set(palette).size, 16, `the page's colours: ${palette}`);
+        const compared = await compareWithShot(screenshot, rect, whole, palette);
         assert.equal(compared.foreign, 0, `${compared.colours} colours`);
         assert.ok(compared.colours <= 16);
         assert.ok(compared.wholeScaleFits);
@@ -117,7 +130,7 @@ test("Sharp keeps whole device pixels, is remembered, and a phone held sideways 
       assert.ok(rect.bottom <= rect.innerHeight, `the status row is on screen in ${viewport.width}x${viewport.height}`);
       assert.equal(await phone.page.isVisible("#keybar"), true, "a touch screen gets the key bar");
       const screenshot = await phone.page.screenshot({ animations: "disabled" });
-      const compared = await compareWithShot(screenshot, rect, null);
+      const compared = await compareWithShot(screenshot, rect, null, await pagePalette(phone.page));
       assert.equal(compared.foreign, 0);
       assert.equal(compared.wrong, 0);
     } finally {
