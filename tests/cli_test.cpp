@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/choices.h"
 #include "app/cli.h"
 #include "app/tools.h"
 #include "image/extract.h"
@@ -457,7 +458,7 @@ TEST_F(CommandLineTest, TheViewerMakesATextIntoAnImageInMemory)
         testing::writeFileText(folder / c.name, c.bytes);
         app::CommandLine commandLine;
         commandLine.image = path(c.name);
-        commandLine.input = c.input;
+        commandLine.input = app::valueNamed(app::kInputKinds, c.input);
         std::ostringstream err;
         const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
         const auto image = app::loadImageToView(commandLine, {}, err);

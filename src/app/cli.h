@@ -1,5 +1,5 @@
-// The selfview command line: what the reader asked for, parsed with CLI11. The one unit that
-// includes CLI11, so that only the program and the command line's own tests compile it.
+// The selfview command line: what the reader asked for, parsed with CLI11. Only the parser's own
+// files (cli*.cpp) include CLI11, so that only the program and the command line's tests compile it.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "app/tools.h"
+#include "app/command_line.h"
 
 namespace selfview::app {
 

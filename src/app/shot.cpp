@@ -1,7 +1,5 @@
 #include "app/shot.h"
 
-#include <array>
-
 #include "app/html_page.h"
 #include "app/viewer.h"
 #include "image/cp437.h"
@@ -60,20 +58,6 @@ std::string renderHtml(const TextScreen& screen, std::string_view title)
 }
 
 }  // namespace
-
-std::optional<ShotFormat> shotFormatNamed(std::string_view name)
-{
-    static constexpr std::array<std::pair<std::string_view, ShotFormat>, 5> kNames{{{"txt", ShotFormat::Txt},
-                                                                                    {"ansi", ShotFormat::Ansi},
-                                                                                    {"html", ShotFormat::Html},
-                                                                                    {"raw", ShotFormat::Raw},
-                                                                                    {"png", ShotFormat::Png}}};
-    for (const auto& [formatName, format] : kNames) {
-        if (formatName == name)
-            return format;
-    }
-    return std::nullopt;
-}
 
 TextScreen takeShot(Segment& segment, std::vector<platform::Key> keys, platform::DosFiles& files)
 {

@@ -20,8 +20,6 @@ namespace selfview::app {
 
 enum class ShotFormat { Txt, Ansi, Html, Raw, Png };
 
-std::optional<ShotFormat> shotFormatNamed(std::string_view name);
-
 // Runs the viewer on `segment` with `keys`, and gives back the screen as it was when the viewer
 // waited for the key after the last one (the viewer then gets Esc and ends). A script that ends
 // the viewer early gives the screen it left.

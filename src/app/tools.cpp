@@ -8,6 +8,7 @@
 #include <ostream>
 #include <variant>
 
+#include "app/choices.h"
 #include "app/embedded.h"
 #include "app/html_page.h"
 #include "app/nearest_name.h"
@@ -136,12 +137,8 @@ Result<void> setEncoding(convert::ConvertOptions& conversion, const std::string&
 // The kind the writer named, or the one the text itself shows, with the reason to tell.
 convert::InputKindChoice inputKindOf(const CommandLine& commandLine, std::span<const std::uint8_t> text)
 {
-    if (commandLine.input == "plain")
-        return {convert::InputKind::Plain, ""};
-    if (commandLine.input == "ansi")
-        return {convert::InputKind::Ansi, ""};
-    if (commandLine.input == "markup")
-        return {convert::InputKind::Markup, ""};
+    if (commandLine.input)
+        return {*commandLine.input, ""};
     return convert::chooseInputKind(text);
 }
 
@@ -152,7 +149,7 @@ Result<convert::ConvertOptions> conversionFor(const CommandLine& commandLine, co
     convert::ConvertOptions conversion;
     conversion.sourceName = shownName(path);
     conversion.kind = kind;
-    conversion.formFeed = commandLine.formFeed == "rule" ? convert::FormFeed::Rule : convert::FormFeed::BlankLine;
+    conversion.formFeed = commandLine.formFeed;
     conversion.wrapColumns = commandLine.wrap;
     conversion.tabStop = commandLine.tabStop;
     if (const auto encoding = setEncoding(conversion, commandLine.encoding); !encoding)
@@ -368,24 +365,24 @@ std::variant<ImageToConvert, int> readImageToConvert(const CommandLine& commandL
 int runText(const CommandLine& commandLine, std::ostream& err)
 {
     // To a terminal, the text as the viewer shows it; elsewhere the bytes, as T writes them.
-    const auto format = !commandLine.format.empty()      ? commandLine.format
-                        : isTerminal(commandLine.output) ? std::string("plain")
-                                                         : std::string("stored");
+    const TextOutput format =
+        commandLine.textFormat.value_or(isTerminal(commandLine.output) ? TextOutput::Plain : TextOutput::Stored);
     auto read = readImageToConvert(commandLine, "the text", err);
     if (const int* status = std::get_if<int>(&read))
         return *status;
     const LoadedImage& image = std::get<ImageToConvert>(read).image;
     // The stored bytes carry control codes and CR LF line ends that a terminal would act on
     // rather than show; the other two formats are UTF-8 text made for reading.
-    if (format == "stored" && isTerminal(commandLine.output))
+    if (format == TextOutput::Stored && isTerminal(commandLine.output))
         return reportFailure(Error{"refusing to write the stored text (code page 437 bytes, CR LF) to a terminal; "
                                    "pipe it, use -o FILE, or read it with --format source or plain"},
                              err);
-    const auto textFormat = format == "stored"  ? TextFormat::Stored
-                            : format == "plain" ? TextFormat::Plain
-                                                : TextFormat::Source;
-    const std::string text = format == "ansi" ? convert::ansiTextOf(*image.segment, titlePhrase(*image.segment))
-                                              : extractText(*image.segment, textFormat);
+    const auto textFormat = format == TextOutput::Stored  ? TextFormat::Stored
+                            : format == TextOutput::Plain ? TextFormat::Plain
+                                                          : TextFormat::Source;
+    const std::string text = format == TextOutput::Ansi
+                                 ? convert::ansiTextOf(*image.segment, titlePhrase(*image.segment))
+                                 : extractText(*image.segment, textFormat);
     return writeOutputTold(commandLine.output, text, err);
 }
 
@@ -449,17 +446,14 @@ int runScripted(const CommandLine& commandLine, const ScriptedOutput& output, st
 
 int runShot(const CommandLine& commandLine, std::ostream& err)
 {
-    const auto format = shotFormatNamed(commandLine.format.empty() ? "txt" : commandLine.format);
-    if (!format)
-        return reportFailure(Error{"--format: no such format '" + commandLine.format + "' (txt, ansi, html, raw, png)"},
-                             err);
-    const std::string_view binary = *format == ShotFormat::Raw   ? "a raw screen"
-                                    : *format == ShotFormat::Png ? "a picture"
-                                                                 : "";
+    const ShotFormat format = commandLine.shotFormat;
+    const std::string_view binary = format == ShotFormat::Raw   ? "a raw screen"
+                                    : format == ShotFormat::Png ? "a picture"
+                                                                : "";
     return runScripted(commandLine, {"shot", "the screen", binary}, err, [&](ScriptedRun& run) {
         const auto screen = takeShot(*run.image.segment, std::move(run.keys), *run.files);
         const std::string title = commandLine.image.empty() ? "selfview manual" : shownName(commandLine.image);
-        const std::string rendered = renderScreen(screen, *format, title, commandLine.picture);
+        const std::string rendered = renderScreen(screen, format, title, commandLine.picture);
         return std::vector<std::uint8_t>(rendered.begin(), rendered.end());
     });
 }
@@ -502,7 +496,8 @@ int runTool(const CommandLine& commandLine, std::ostream& err)
     case Verb::Info: return runInfo(commandLine, err);
     case Verb::Html: return runHtml(commandLine, err);
     case Verb::Site: return runSite(commandLine, err);
-    case Verb::View: break;
+    case Verb::View:
+    case Verb::Help: break;
     }
     // Viewing needs a terminal, which main picks; it never comes here.
     return reportFailure(Error{"nothing to run"}, err);
@@ -544,10 +539,9 @@ int writePlainText(const LoadedImage& image, std::ostream& err)
 
 std::string commandAdvice(const std::string& name)
 {
-    const std::vector<std::string> commands(kCommands.begin(), kCommands.end());
-    if (const auto nearest = nearestName(name, commands))
+    if (const auto nearest = nearestName(name, namesOf(kCommands)))
         return "did you mean " + *nearest + "?";
-    return "the commands are " + std::string(kCommandNames);
+    return "the commands are " + listedNames(kCommands, "and");
 }
 
 std::string unknownCommand(const std::string& name) { return name + ": no such command; " + commandAdvice(name); }
