@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -112,14 +113,25 @@ TEST_F(SiteTest, EveryDocumentHasItsCardAndFilesAndTheBrokenOnesAreListed)
     EXPECT_NE(index.find("Content-Security-Policy"), std::string::npos);
     EXPECT_EQ(index.find("<script"), std::string::npos);
 
-    // Each document: the page and the static page as html writes them, the plain text as text
-    // writes it, the picture, the image byte for byte.
+    // Each document: the page with the image that html's holds but the engine the site's pages
+    // share, the static page as html writes it, the plain text as text writes it, the picture,
+    // the image byte for byte.
     const std::string page = "site/d/notes_more_";
     ASSERT_EQ(run({"html", path("in/sub dir/Notes & <more>!.bin"), "-o", path("expected.html")}).status, 0);
     ASSERT_EQ(run({"html", path("in/sub dir/Notes & <more>!.bin"), "--static", "-o", path("static.html")}).status, 0);
     ASSERT_EQ(
         run({"text", path("in/sub dir/Notes & <more>!.bin"), "--format", "plain", "-o", path("plain.txt")}).status, 0);
-    EXPECT_EQ(fileText(folder / (page + ".html")), fileText(folder / "expected.html"));
+    const auto imageElement = [](const std::string& html) {
+        const auto start = html.find("<script type=\"application/octet-stream\" id=\"image\">");
+        return start == std::string::npos ? std::string() : html.substr(start, html.find("</script>", start) - start);
+    };
+    const std::string interactive = fileText(folder / (page + ".html"));
+    EXPECT_EQ(imageElement(interactive), imageElement(fileText(folder / "expected.html")));
+    EXPECT_FALSE(imageElement(interactive).empty());
+    EXPECT_EQ(interactive.find("id=\"engine\""), std::string::npos);
+    EXPECT_NE(interactive.find("\"../assets/engine-wasm.js?v="), std::string::npos);
+    for (const char* asset : {"engine.js", "engine-wasm.js", "page.js"})
+        EXPECT_TRUE(fs::is_regular_file(folder / "site/assets" / asset)) << asset;
     EXPECT_EQ(fileText(folder / (page + ".static.html")), fileText(folder / "static.html"));
     EXPECT_EQ(fileText(folder / (page + ".txt")), fileText(folder / "plain.txt"));
     EXPECT_EQ(fileText(folder / (page + ".exe")), fileText(folder / "in/sub dir/Notes & <more>!.bin"));
@@ -188,6 +200,40 @@ TEST_F(SiteTest, NothingOutsideTheSiteIsWrittenAndASecondRunTidiesUp)
         EXPECT_NE(inside.err.find("2 documents in"), std::string::npos) << inside.err;
         EXPECT_NE(inside.err.find("; 2 files not loaded"), std::string::npos) << inside.err;
     }
+}
+
+// A run writes only the files whose bytes change, so that servers, caches and copies of the site
+// see the rest as they were.
+TEST_F(SiteTest, ASecondRunRewritesOnlyWhatChanged)
+{
+    ASSERT_EQ(site().status, app::kExitSuccess);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "site")) {
+        if (entry.is_regular_file()) {
+            fs::last_write_time(entry.path(), longAgo);
+            files.push_back(entry.path());
+        }
+    }
+    ASSERT_GT(files.size(), 10u);
+    // One shared file spoilt in place, its size kept; one document's image changed.
+    const fs::path glue = folder / "site/assets/page.js";
+    std::string spoilt = fileText(glue);
+    spoilt[0] = spoilt[0] == ' ' ? '\t' : ' ';
+    writeFileText(glue, spoilt);
+    fs::last_write_time(glue, longAgo);
+    ASSERT_EQ(make("second.txt", "in/Same.exe", "CHANGED"), 0);
+
+    ASSERT_EQ(site().status, app::kExitSuccess);
+    std::vector<std::string> rewritten;
+    for (const auto& file : files) {
+        if (fs::last_write_time(file) != longAgo)
+            rewritten.push_back(file.lexically_relative(folder / "site").string());
+    }
+    std::ranges::sort(rewritten);
+    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/page.js", "d/same.exe", "d/same.html", "d/same.png",
+                                                   "d/same.static.html", "d/same.txt", "index.html"}));
+    EXPECT_NE(fileText(glue), spoilt);
 }
 
 TEST_F(SiteTest, AFolderThatIsNoSiteIsRefusedUnlessForced)

@@ -83,17 +83,72 @@ constexpr std::string_view kFontNotice =
     "(https://int10h.org/oldschool-pc-fonts/), licensed under the Creative Commons Attribution-ShareAlike\n"
     "4.0 International licence (https://creativecommons.org/licenses/by-sa/4.0/).";
 
-}  // namespace
-
-std::string cspSource(std::string_view text)
+std::array<std::uint8_t, SHA256_DIGEST_SIZE> sha256(std::string_view text)
 {
     sha256_ctx context;
     sha256_init(&context);
     sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_digest(&context, digest.size(), digest.data());
-    return "'sha256-" + base64(digest) + "'";
+    return digest;
 }
+
+// A script file's address with its contents' digest in the query, so that no browser or proxy
+// that kept an older file serves it to a page made after it changed.
+std::string versionedUrl(const SiteScript& file)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string url = file.url + "?v=";
+    const auto digest = sha256(file.text);
+    for (std::size_t at = 0; at < 8; ++at) {
+        url += kHex[digest[at] >> 4];
+        url += kHex[digest[at] & 15];
+    }
+    return url;
+}
+
+// `text` as a JavaScript string literal that is safe inside a <script> element too.
+std::string jsString(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '<' || byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The inline script that loads the site's files in their order. Chromium refuses to check the
+// integrity of a file:// script (it asks for CORS, which file:// has not), so from disk the
+// files are taken as they are; from a server a file that is not the one the page was made with
+// does not run.
+std::string fileLoader(std::span<const SiteScript> files)
+{
+    std::string out = "for (const [url, integrity] of [";
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        out += k == 0 ? "[" : ", [";
+        out += jsString(versionedUrl(files[k])) + ", " + jsString("sha256-" + base64(sha256(files[k].text))) + "]";
+    }
+    out += "]) {\n"
+           "  const script = document.createElement(\"script\");\n"
+           "  script.src = url;\n"
+           "  script.async = false;\n"
+           "  if (location.protocol !== \"file:\") script.integrity = integrity;\n"
+           "  document.body.append(script);\n"
+           "}\n";
+    return out;
+}
+
+}  // namespace
+
+std::string cspSource(std::string_view text) { return "'sha256-" + base64(sha256(text)) + "'"; }
 
 void appendHtmlEscaped(std::string& out, std::string_view text)
 {
@@ -135,18 +190,39 @@ std::string pageStylesheet()
     return out;
 }
 
-std::string pageHead(std::string_view title, std::string_view pageStyle, std::span<const std::string> scripts)
+std::string contentSecurityPolicy(std::string_view style, const PageScripts& scripts, bool siteImages)
+{
+    std::string policy = "default-src 'none'; base-uri 'none'; form-action 'none'";
+    if (siteImages)
+        policy += "; img-src 'self'";
+    policy += "; style-src " + cspSource(style);
+    if (scripts.inlineTexts.empty() && scripts.files.empty())
+        return policy;
+    policy += "; script-src";
+    if (!scripts.files.empty())
+        policy += " 'strict-dynamic' " + cspSource(fileLoader(scripts.files));
+    for (const auto& script : scripts.inlineTexts)
+        policy += " " + cspSource(script);
+    if (scripts.webAssembly)
+        policy += " 'wasm-unsafe-eval'";
+    return policy;
+}
+
+std::string scriptElements(const PageScripts& scripts)
+{
+    std::string out;
+    for (const auto& script : scripts.inlineTexts)
+        out += "<script>" + script + "</script>\n";
+    if (!scripts.files.empty())
+        out += "<script>" + fileLoader(scripts.files) + "</script>\n";
+    return out;
+}
+
+std::string pageHead(std::string_view title, std::string_view pageStyle, const PageScripts& scripts)
 {
     std::string style = pageStylesheet();
     style += pageStyle;
-    // Nothing may load or run but what the page holds: its style, its scripts and the engine.
-    std::string policy = "default-src 'none'; base-uri 'none'; form-action 'none'; style-src " + cspSource(style);
-    if (!scripts.empty()) {
-        policy += "; script-src 'wasm-unsafe-eval'";
-        for (const auto& script : scripts)
-            policy += " " + cspSource(script);
-    }
-    return headWithPolicy(title, policy, style);
+    return headWithPolicy(title, contentSecurityPolicy(style, scripts), style);
 }
 
 std::string headWithPolicy(std::string_view title, std::string_view policy, std::string_view style)
@@ -320,7 +396,12 @@ std::string keyBar(const Segment& segment)
 
 }  // namespace
 
-std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segment& segment)
+namespace {
+
+// The viewer's page around `scripts`, which bring the engine and the glue; `engineData` is the
+// element that holds the WebAssembly where the page carries it itself.
+std::string viewerPage(std::span<const std::uint8_t> imageFile, const Segment& segment, const PageScripts& scripts,
+                       std::string_view engineData)
 {
     const std::string phrase = titlePhrase(segment);
     const std::string_view title = phrase.empty() ? std::string_view("selfview document") : std::string_view(phrase);
@@ -329,8 +410,6 @@ std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segme
     platform::RefusingFiles refusing;
     const platform::TextScreen first = takeShot(*copy, {}, refusing);
 
-    const std::array<std::string, 2> scripts{scriptText(asText(embedded::pageEngineScript())),
-                                             scriptText(asText(embedded::pageGlueScript()))};
     std::string style(kInteractiveStyle);
     style += cursorRule(first);
     std::string out = pageHead(title, style, scripts);
@@ -352,13 +431,43 @@ std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segme
     appendHtmlEscaped(out, extractText(segment, TextFormat::Plain));
     out += "</pre></noscript>\n<script type=\"application/octet-stream\" id=\"image\">";
     out += base64(deflated(imageFile));
-    out += "</script>\n<script type=\"application/octet-stream\" id=\"engine\">";
-    out += base64(deflated(embedded::pageEngineWasm()));
     out += "</script>\n";
-    for (const auto& script : scripts)
-        out += "<script>" + script + "</script>\n";
+    out += engineData;
+    out += scriptElements(scripts);
     out += "</body>\n</html>\n";
     return out;
+}
+
+}  // namespace
+
+std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segment& segment)
+{
+    const PageScripts scripts{
+        {scriptText(asText(embedded::pageEngineScript())), scriptText(asText(embedded::pageGlueScript()))}, {}, true};
+    const std::string engine = "<script type=\"application/octet-stream\" id=\"engine\">" +
+                               base64(deflated(embedded::pageEngineWasm())) + "</script>\n";
+    return viewerPage(imageFile, segment, scripts, engine);
+}
+
+const std::vector<SiteFile>& interactivePageAssets()
+{
+    // The glue finds the WebAssembly under this name where the page holds no element of it.
+    static const std::vector<SiteFile> assets{
+        {std::string(kSiteAssetsFolder) + "/engine.js", std::string(asText(embedded::pageEngineScript()))},
+        {std::string(kSiteAssetsFolder) + "/engine-wasm.js",
+         "self.selfviewEngineWasm = \"" + base64(deflated(embedded::pageEngineWasm())) + "\";\n"},
+        {std::string(kSiteAssetsFolder) + "/page.js", std::string(asText(embedded::pageGlueScript()))},
+    };
+    return assets;
+}
+
+std::string interactiveSitePage(std::span<const std::uint8_t> imageFile, const Segment& segment,
+                                std::string_view siteRoot)
+{
+    PageScripts scripts{{}, {}, true};
+    for (const auto& asset : interactivePageAssets())
+        scripts.files.push_back({std::string(siteRoot) + asset.name, asset.contents});
+    return viewerPage(imageFile, segment, scripts, {});
 }
 
 }  // namespace selfview::app

@@ -135,13 +135,30 @@ Result<void> clearFor(const fs::path& path)
     return {};
 }
 
+// Whether the regular file at `path` holds `bytes` already, so that writing them changes nothing.
+bool holdsAlready(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)) || fs::file_size(path, error) != bytes.size())
+        return false;
+    const auto old = platform::readFileBytes(path.string(), bytes.size());
+    return old && std::ranges::equal(*old, bytes);
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::span<const std::uint8_t> bytesOf(std::span<const std::uint8_t> bytes) { return bytes; }
+
 class SiteWriter {
 public:
     explicit SiteWriter(fs::path site) : site_(std::move(site)) {}
 
-    Result<void> makeDocumentsFolder()
+    Result<void> makeFolder(std::string_view name)
     {
-        const fs::path folder = site_ / kDocumentsFolder;
+        const fs::path folder = site_ / name;
         std::error_code error;
         const auto status = fs::symlink_status(folder, error);
         if (fs::exists(status) && !fs::is_directory(status)) {
@@ -154,15 +171,20 @@ public:
         return {};
     }
 
-    template <class Bytes> Result<void> write(const std::string& name, const Bytes& bytes)
+    // A file that holds these bytes already is left as it is, with its time, for servers and
+    // tools that go by it.
+    template <class Bytes> Result<void> write(const std::string& name, const Bytes& contents)
     {
         const fs::path path = site_ / name;
         if (const auto cleared = clearFor(path); !cleared)
             return cleared.error();
+        const auto bytes = bytesOf(contents);
+        written_.insert(name);
+        if (holdsAlready(path, bytes))
+            return {};
         const auto written = platform::writeOutput(path.string(), bytes);
         if (!written)
             return written.error();
-        written_.insert(name);
         return {};
     }
 
@@ -202,10 +224,7 @@ constexpr std::string_view kSiteStyle =
 // site's own pictures.
 std::string siteHead(std::string_view title)
 {
-    return headWithPolicy(title,
-                          "default-src 'none'; base-uri 'none'; form-action 'none'; img-src 'self'; style-src " +
-                              cspSource(kSiteStyle),
-                          kSiteStyle);
+    return headWithPolicy(title, contentSecurityPolicy(kSiteStyle, {}, true), kSiteStyle);
 }
 
 std::string folderOf(const std::string& relativePath)
@@ -298,7 +317,7 @@ Result<void> writeDocument(SiteWriter& writer, const Document& document)
     const Segment& segment = *document.image.segment;
     const std::string picture = firstScreenPicture(document.bytes, document.relativePath);
     for (const auto& [ending, contents] : std::initializer_list<std::pair<std::string_view, std::string>>{
-             {".html", interactivePage(document.bytes, segment)},
+             {".html", interactiveSitePage(document.bytes, segment, "../")},
              {".static.html", staticPage(segment)},
              {".txt", extractText(segment, TextFormat::Plain)},
              {".png", picture}}) {
@@ -376,8 +395,14 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
     const auto fail = [&](const Error& failure) { return reportFailure(failure, err); };
     if (const auto marked = writer.write(kSiteMarker, kMarkerText); !marked)
         return fail(marked.error());
-    if (const auto made = writer.makeDocumentsFolder(); !made)
-        return fail(made.error());
+    for (const auto folder : {kDocumentsFolder, kSiteAssetsFolder}) {
+        if (const auto made = writer.makeFolder(folder); !made)
+            return fail(made.error());
+    }
+    for (const auto& asset : interactivePageAssets()) {
+        if (const auto written = writer.write(asset.name, asset.contents); !written)
+            return fail(written.error());
+    }
     for (const auto& document : documents) {
         if (const auto written = writeDocument(writer, document); !written)
             return fail(written.error());

@@ -35,16 +35,15 @@
     try { localStorage.setItem(name, value); } catch { /* a page from disk may have no storage */ }
   }
 
-  function bytesOf(id) {
-    const text = document.getElementById(id).textContent.trim();
-    const binary = atob(text);
+  function bytesOf(base64) {
+    const binary = atob(base64.trim());
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     return bytes;
   }
 
-  async function inflated(id) {
-    const stream = new Blob([bytesOf(id)]).stream().pipeThrough(new DecompressionStream("deflate"));
+  async function inflated(base64) {
+    const stream = new Blob([bytesOf(base64)]).stream().pipeThrough(new DecompressionStream("deflate"));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
@@ -545,8 +544,9 @@
   // A start that fails says so in one line instead of leaving a still screen.
   (async () => {
     performance.mark("selfview-glue");
-    page.image = await inflated("image");
-    const wasmBinary = await inflated("engine");
+    page.image = await inflated(document.getElementById("image").textContent);
+    // A page of its own holds the WebAssembly; the pages of a site share the script that sets it.
+    const wasmBinary = await inflated(document.getElementById("engine")?.textContent ?? self.selfviewEngineWasm);
     performance.mark("selfview-inflated");
     engine = await createSelfviewEngine({ page, wasmBinary, print: () => {}, printErr: () => {} });
     if (fragmentWord !== null) typeFind(fragmentWord);
