@@ -1,6 +1,7 @@
 // The document on the web: the page that is the viewer (the engine compiled to WebAssembly, with
-// the image; on its own or sharing the engine with a site's other pages), the static page
-// (static_page.cpp), and the head, policy and stylesheet they share with shot's html screen.
+// the image; on its own or sharing the engine with a site's other pages: interactive_page.cpp),
+// the static page (static_page.cpp), and the head, policy and stylesheet they share with shot's
+// html screen.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ std::string pageStylesheet();
 // A Content-Security-Policy source that allows exactly `text` as an inline script or style:
 // 'sha256-' and its SHA-256 in base64.
 std::string cspSource(std::string_view text);
+
+// The bytes in base64, as a page holds binary data.
+std::string base64(std::span<const std::uint8_t> bytes);
 
 // Text for HTML: &, <, > and " as entities.
 void appendHtmlEscaped(std::string& out, std::string_view text);
