@@ -1,5 +1,6 @@
 // The names a user types, held to one list wherever they are told: the commands and options of
 // --help against selfview(1), the shell completions and the manual (MANUAL.EXE's source), the
+// names an option's value takes (choices.h) against the completions and selfview(1), the
 // key-script parser's key names against selfview(1), the viewer's keys against the manual's
 // lists of them. A name added in one place and not in the others fails here.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/choices.h"
 #include "app/cli.h"
 #include "app/help_screen.h"
 #include "app/host_keys.h"
@@ -296,6 +298,107 @@ TEST(DocumentedNames, EachCompletionKnowsTheCommandsAndOptionsOfHelp)
                 EXPECT_TRUE(options.contains(name)) << "an option --help does not have: " << name;
             }
         }
+    }
+}
+
+// The options whose value is a name from one of the parser's lists, as --help gives them.
+struct NamedValues {
+    std::string command;  // empty for the program's own
+    std::string option;
+    std::vector<std::string> names;
+};
+std::vector<NamedValues> namedValues()
+{
+    return {{"", "--input", app::namesOf(app::kInputKinds)},
+            {"make", "--input", app::namesOf(app::kInputKinds)},
+            {"make", "--form-feed", app::namesOf(app::kFormFeeds)},
+            {"text", "--format", app::namesOf(app::kTextOutputs)},
+            {"shot", "--format", app::namesOf(app::kShotFormats)},
+            {"shot", "--font-width", app::namesOf(app::kFontWidths)}};
+}
+
+// The paragraph selfview(1) gives `option` of `command` (of the program itself for none): the
+// lines after its tag up to the next tag or part.
+std::string manParagraph(const std::vector<std::string>& page, const std::string& command, const std::string& option)
+{
+    const auto section = manSection(page, command.empty() ? "OPTIONS" : "COMMANDS");
+    std::string part;
+    std::string paragraph;
+    bool inside = false;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const auto& line = section[i];
+        if (line.starts_with(".SS ") || line.starts_with(".TP")) {
+            if (inside)
+                break;
+            if (line.starts_with(".SS "))
+                part = commandOfHeading(line);
+            inside = line.starts_with(".TP") && part == command && i + 1 < section.size() &&
+                     optionsIn(unescaped(section[i + 1])).contains(option);
+            if (inside)
+                ++i;
+            continue;
+        }
+        if (inside)
+            paragraph += unescaped(line) + "\n";
+    }
+    return paragraph;
+}
+
+// The words that roff sets in bold: every argument of .B, the alternate ones of .BR and .RB, and
+// those between \fB and \fR.
+Names boldWords(const std::string& roff)
+{
+    Names bold;
+    const auto addWords = [&bold](std::string_view text) {
+        std::istringstream words{std::string(text)};
+        for (std::string word; words >> word;)
+            bold.insert(word);
+    };
+    for (const auto& line : linesOf(roff)) {
+        for (std::size_t at = line.find("\\fB"); at != std::string::npos; at = line.find("\\fB", at + 1))
+            addWords(std::string_view(line).substr(at + 3, line.find("\\f", at + 3) - at - 3));
+        const std::string macro = line.substr(0, line.find(' '));
+        if (macro != ".B" && macro != ".BR" && macro != ".RB")
+            continue;
+        // The arguments: words, or quoted strings with their blanks.
+        std::vector<std::string> arguments;
+        for (std::size_t at = macro.size(); at < line.size();) {
+            at = line.find_first_not_of(' ', at);
+            if (at == std::string::npos)
+                break;
+            const bool quoted = line[at] == '"';
+            const std::size_t end = quoted ? line.find('"', at + 1) : line.find(' ', at);
+            arguments.push_back(line.substr(
+                at + (quoted ? 1 : 0), end == std::string::npos ? std::string::npos : end - at - (quoted ? 1 : 0)));
+            at = end == std::string::npos ? line.size() : end + 1;
+        }
+        for (std::size_t k = 0; k < arguments.size(); ++k) {
+            if (macro == ".B" || (k % 2 == 0) == (macro == ".BR"))
+                addWords(arguments[k]);
+        }
+    }
+    return bold;
+}
+
+TEST(DocumentedNames, TheCompletionsAndTheManPageGiveEveryNameAnOptionTakes)
+{
+    const auto page = linesOf(fileText(SELFVIEW_MAN_PAGE_1));
+    const auto help = optionsInHelp();
+    for (const auto& [command, option, names] : namedValues()) {
+        SCOPED_TRACE(command + " " + option);
+        ASSERT_TRUE(help.contains(command) && help.at(command).contains(option)) << "--help lacks it";
+        // Every shell lists the names as the parser does, in its order: "txt ansi html raw png".
+        std::string spaced;
+        for (const auto& name : names)
+            spaced += (spaced.empty() ? "" : " ") + name;
+        for (const char* completion : {SELFVIEW_BASH_COMPLETION, SELFVIEW_ZSH_COMPLETION, SELFVIEW_FISH_COMPLETION})
+            EXPECT_NE(fileText(completion).find(spaced), std::string::npos)
+                << completion << " lacks \"" << spaced << '"';
+        const std::string paragraph = manParagraph(page, command, option);
+        ASSERT_FALSE(paragraph.empty()) << "selfview(1) does not describe it";
+        const Names bold = boldWords(paragraph);
+        for (const auto& name : names)
+            EXPECT_TRUE(bold.contains(name)) << "selfview(1) does not name " << name << " in bold";
     }
 }
 
