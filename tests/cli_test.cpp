@@ -8,6 +8,7 @@
 
 #include "app/choices.h"
 #include "app/cli.h"
+#include "app/image_to_view.h"
 #include "app/tools.h"
 #include "image/extract.h"
 #include "image/layout.h"

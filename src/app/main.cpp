@@ -14,6 +14,7 @@
 #include "app/about.h"
 #include "app/cli.h"
 #include "app/embedded.h"
+#include "app/image_to_view.h"
 #include "app/tools.h"
 #include "app/viewer.h"
 #include "platform/host_files.h"

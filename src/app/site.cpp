@@ -11,6 +11,7 @@
 #include "app/html_page.h"
 #include "app/shot.h"
 #include "image/extract.h"
+#include "image/image_file.h"
 #include "image/report_format.h"
 #include "platform/refusing_files.h"
 #include "platform/whole_files.h"
