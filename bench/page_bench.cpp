@@ -1,5 +1,6 @@
-// What a web page costs: the interactive page of the manual and of a 60 KB document, and the
-// static page of the manual, each from the image file's bytes to the page's text. The pages'
+// What a web page costs: the interactive page of the manual and of a 60 KB document, the manual's
+// page as a site holds it (its engine shared, made once for the site) and its static page, each
+// from the image file's bytes to the page's text. The pages'
 // sizes are reported as counters; the page's times in a browser are page_timing.mjs's.
 #include <benchmark/benchmark.h>
 
@@ -35,8 +36,21 @@ std::vector<std::uint8_t> sixtyKilobyteImage()
     return made ? made->fileBytes : std::vector<std::uint8_t>{};
 }
 
-void page(benchmark::State& state, const std::vector<std::uint8_t>& file, bool staticPage)
+enum class PageKind { Interactive, OfASite, Static };
+
+std::string pageOf(PageKind kind, const std::vector<std::uint8_t>& file, const Segment& segment)
 {
+    switch (kind) {
+    case PageKind::Interactive: return app::interactivePage(file, segment);
+    case PageKind::OfASite: return app::interactiveSitePage(file, segment, "../");
+    case PageKind::Static: return app::staticPage(segment);
+    }
+    return {};
+}
+
+void page(benchmark::State& state, const std::vector<std::uint8_t>& file, PageKind kind)
+{
+    (void)app::interactivePageAssets();
     std::size_t sizeBytes = 0;
     for (auto _ : state) {
         const auto image = loadImage(file, "the image");
@@ -44,7 +58,7 @@ void page(benchmark::State& state, const std::vector<std::uint8_t>& file, bool s
             state.SkipWithError(image.error().message.c_str());
             return;
         }
-        const auto text = staticPage ? app::staticPage(*image->segment) : app::interactivePage(file, *image->segment);
+        const auto text = pageOf(kind, file, *image->segment);
         sizeBytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -52,11 +66,13 @@ void page(benchmark::State& state, const std::vector<std::uint8_t>& file, bool s
     state.counters["pageBytes"] = static_cast<double>(sizeBytes);
 }
 
-void manualPage(benchmark::State& state) { page(state, manualImage(), false); }
-void sixtyKilobytePage(benchmark::State& state) { page(state, sixtyKilobyteImage(), false); }
-void manualStaticPage(benchmark::State& state) { page(state, manualImage(), true); }
+void manualPage(benchmark::State& state) { page(state, manualImage(), PageKind::Interactive); }
+void sixtyKilobytePage(benchmark::State& state) { page(state, sixtyKilobyteImage(), PageKind::Interactive); }
+void manualSitePage(benchmark::State& state) { page(state, manualImage(), PageKind::OfASite); }
+void manualStaticPage(benchmark::State& state) { page(state, manualImage(), PageKind::Static); }
 BENCHMARK(manualPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixtyKilobytePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(manualSitePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(manualStaticPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
