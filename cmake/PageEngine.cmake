@@ -39,5 +39,7 @@ embed_binary(OUTPUT ${pageAssets}/engine_wasm.cpp INPUT ${pageEngineDir}/selfvie
   FUNCTION pageEngineWasm DEPENDS selfview_page_engine)
 embed_binary(OUTPUT ${pageAssets}/glue_script.cpp INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/page.js
   FUNCTION pageGlueScript)
+embed_binary(OUTPUT ${pageAssets}/site_search_script.cpp
+  INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/site_search.js FUNCTION siteSearchScript)
 add_library(selfview_page_assets STATIC ${pageAssets}/engine_script.cpp ${pageAssets}/engine_wasm.cpp
-  ${pageAssets}/glue_script.cpp)
+  ${pageAssets}/glue_script.cpp ${pageAssets}/site_search_script.cpp)

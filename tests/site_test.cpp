@@ -111,7 +111,8 @@ TEST_F(SiteTest, EveryDocumentHasItsCardAndFilesAndTheBrokenOnesAreListed)
                               "sub dir", "Lines", "2,3"})
         EXPECT_NE(index.find(shown), std::string::npos) << shown;
     EXPECT_NE(index.find("Content-Security-Policy"), std::string::npos);
-    EXPECT_EQ(index.find("<script"), std::string::npos);
+    // No inline script: only the site's own files, by src.
+    EXPECT_EQ(occurrences(index, "<script"), occurrences(index, "<script src=\"search/"));
 
     // Each document: the page with the image that html's holds but the engine the site's pages
     // share, the static page as html writes it, the plain text as text writes it, the picture,

@@ -16,5 +16,7 @@ std::span<const std::uint8_t> manualImage();
 std::span<const std::uint8_t> pageEngineScript();
 std::span<const std::uint8_t> pageEngineWasm();
 std::span<const std::uint8_t> pageGlueScript();
+// The script of a site's search, on its index page.
+std::span<const std::uint8_t> siteSearchScript();
 
 }  // namespace selfview::embedded

@@ -10,6 +10,7 @@
 
 #include "app/html_page.h"
 #include "app/shot.h"
+#include "app/site_search.h"
 #include "image/extract.h"
 #include "image/image_file.h"
 #include "image/report_format.h"
@@ -189,13 +190,13 @@ public:
         return {};
     }
 
-    // The files of documents no longer in the folder read, left from an earlier run.
-    void removeLeftovers()
+    // The files in `folder` that this run did not write: of documents no longer in the folder
+    // read, left from an earlier run.
+    void removeLeftovers(std::string_view folder)
     {
         std::error_code error;
-        for (fs::directory_iterator entry(site_ / kDocumentsFolder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            const std::string name = std::string(kDocumentsFolder) + "/" + entry->path().filename().string();
+        for (fs::directory_iterator entry(site_ / folder, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = std::string(folder) + "/" + entry->path().filename().string();
             std::error_code ignored;
             if (!written_.contains(name) && !entry->is_directory(ignored))
                 fs::remove(entry->path(), ignored);
@@ -221,11 +222,12 @@ constexpr std::string_view kSiteStyle =
     ".card dd { margin: 0; }\n"
     ".problems li { margin: .3em 0; }\n";
 
-// The head of the index and the problems page: nothing loads or runs but their own style and the
-// site's own pictures.
-std::string siteHead(std::string_view title)
+// The head of the index and the problems page: nothing loads or runs but their own style, the
+// site's own pictures and the search's scripts, files of the site.
+std::string siteHead(std::string_view title, const PageScripts& scripts = {})
 {
-    return headWithPolicy(title, contentSecurityPolicy(kSiteStyle, {}, true), kSiteStyle);
+    const std::string style = std::string(kSiteStyle) + std::string(searchStyle());
+    return headWithPolicy(title, contentSecurityPolicy(style, scripts, true), style);
 }
 
 std::string folderOf(const std::string& relativePath)
@@ -253,15 +255,17 @@ std::string pagePath(const Document& document, std::string_view ending)
     return std::string(kDocumentsFolder) + "/" + document.page + std::string(ending);
 }
 
-std::string indexPage(const std::vector<Document>& documents, const std::vector<Problem>& problems)
+std::string indexPage(const std::vector<Document>& documents, const std::vector<Problem>& problems,
+                      std::string_view searchVersion)
 {
-    std::string out = siteHead("Documents");
+    const PageScripts scripts = searchScripts();
+    std::string out = siteHead("Documents", scripts);
     out += "<h1>Documents</h1>\n<p>" + report::grouped(documents.size()) +
            (documents.size() == 1 ? " document" : " documents");
     if (!problems.empty())
         out += "; <a href=\"problems.html\">" + report::grouped(problems.size()) +
                (problems.size() == 1 ? " file" : " files") + " not loaded</a>";
-    out += "</p>\n<ul class=\"cards\">\n";
+    out += "</p>\n" + searchSection(searchVersion) + "<ul class=\"cards\">\n";
     for (const auto& document : documents) {
         const std::string title = titlePhrase(*document.image.segment);
         out += "<li class=\"card\"><a href=\"" + pagePath(document, ".html") + "\"><img src=\"" +
@@ -280,7 +284,7 @@ std::string indexPage(const std::vector<Document>& documents, const std::vector<
         appendHtmlEscaped(out, fileNameOf(document.relativePath));
         out += "\">image</a></li>\n";
     }
-    out += "</ul>\n</body>\n</html>\n";
+    out += "</ul>\n" + scriptElements(scripts) + "</body>\n</html>\n";
     return out;
 }
 
@@ -313,6 +317,22 @@ std::string firstScreenPicture(const std::vector<std::uint8_t>& bytes, const std
     return renderScreen(screen, ShotFormat::Png);
 }
 
+// The search's files; the version of the index, which the index page names.
+Result<std::string> writeSearchIndex(SiteWriter& writer, const std::vector<Document>& documents)
+{
+    SearchIndex index;
+    for (const auto& document : documents)
+        index.addDocument(document.page, titlePhrase(*document.image.segment), *document.image.segment);
+    if (const auto made = writer.makeFolder(kSearchFolder); !made)
+        return made.error();
+    for (const auto& [name, contents] : index.files()) {
+        if (const auto written = writer.write(name, contents); !written)
+            return written.error();
+    }
+    writer.removeLeftovers(kSearchFolder);
+    return index.version();
+}
+
 Result<void> writeDocument(SiteWriter& writer, const Document& document)
 {
     const Segment& segment = *document.image.segment;
@@ -321,7 +341,8 @@ Result<void> writeDocument(SiteWriter& writer, const Document& document)
              {".html", interactiveSitePage(document.bytes, segment, "../")},
              {".static.html", staticPage(segment)},
              {".txt", extractText(segment, TextFormat::Plain)},
-             {".png", picture}}) {
+             {".png", picture},
+             {kSearchLinesEnding, searchLinesScript(document.page, segment)}}) {
         if (const auto written = writer.write(pagePath(document, ending), contents); !written)
             return written;
     }
@@ -408,10 +429,13 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         if (const auto written = writeDocument(writer, document); !written)
             return fail(written.error());
     }
-    writer.removeLeftovers();
+    writer.removeLeftovers(kDocumentsFolder);
+    const auto searchVersion = writeSearchIndex(writer, documents);
+    if (!searchVersion)
+        return fail(searchVersion.error());
     if (const auto written = writer.write("problems.html", problemsPage(problems)); !written)
         return fail(written.error());
-    if (const auto written = writer.write("index.html", indexPage(documents, problems)); !written)
+    if (const auto written = writer.write("index.html", indexPage(documents, problems, *searchVersion)); !written)
         return fail(written.error());
 
     for (const auto& problem : problems)

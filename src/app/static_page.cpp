@@ -125,7 +125,9 @@ std::string staticPage(const Segment& segment)
         }
         // The rest of the row in the colour the viewer blanks it with as it scrolls down to it:
         // the one the line starts in.
-        out += "<span class=\"line b" + std::to_string(platform::colours::split(attribute).background) + "\">";
+        // Each line an anchor, #line-1 on, as the interactive page takes #line=1.
+        out += "<span id=\"line-" + std::to_string(line + 1) + "\" class=\"line b" +
+               std::to_string(platform::colours::split(attribute).background) + "\">";
         platform::appendCellSpans(out, lineCells(segment, line, attribute));
         out += "</span>\n";
     }

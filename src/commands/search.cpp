@@ -14,12 +14,6 @@ constexpr std::uint8_t kPromptEnd = 0x00;
 constexpr Address kSearchCount = layout::kSearchBuffer + layout::kLineInputCountOffset;
 constexpr Address kSearchText = layout::kSearchBuffer + layout::kLineInputTextOffset;
 
-// Only the 26 ASCII letters fold; a code page 437 letter matches nothing but itself.
-std::uint8_t foldCase(std::uint8_t byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
-}
-
 LineReader lineFrom(const Segment& segment, Address from) { return LineReader(segment, from, LineEnd::CarriageReturn); }
 
 void moveToFoundLine(ViewState& view, const std::optional<SearchHit>& hit)
@@ -33,6 +27,11 @@ void moveToFoundLine(ViewState& view, const std::optional<SearchHit>& hit)
 std::uint8_t searchLength(const Segment& segment) { return segment.byte(kSearchCount); }
 
 }  // namespace
+
+std::uint8_t foldCase(std::uint8_t byte)
+{
+    return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
 
 std::optional<Address> lineHasText(const Segment& segment, Address from)
 {

@@ -11,6 +11,10 @@
 
 namespace selfview::commands {
 
+// The folding of Find: only the 26 ASCII letters fold, "a" to "z" to upper case; a code page 437
+// letter matches nothing but itself. The site's search folds its words with it too.
+std::uint8_t foldCase(std::uint8_t byte);
+
 // Looks at one line from `from` to its CR; found gives the address just after what it matched.
 using LineTest = std::function<std::optional<Address>(const Segment& segment, Address from)>;
 

@@ -1,0 +1,236 @@
+// The search of a site's index page. Its index is scripts made with the site, each handing its
+// data to selfviewSearchTake(key, data): search/documents.js (the documents, the names of the
+// shards, and the rules the words were read by: each byte's glyph, the viewer's case folding,
+// which bytes make words), search/wHEX.js (the words that start with the bytes HEX and the lines
+// they stand on) and d/PAGE.lines.js (a document's lines as the viewer shows them). Each is
+// loaded by <script src> the first time a query needs it: a page opened from disk may load
+// scripts but not fetch files.
+//
+// A query finds the lines that hold every word of it, each as the start of a word on the line,
+// with case folded as the viewer's find folds it.
+"use strict";
+(() => {
+  const kResultsAtOnce = 50;
+  const kContextCharacters = 160;  // a longer line is shown around its first hit
+  const kLineNumbers = 65536;      // a document has fewer lines than this
+
+  const section = document.getElementById("search");
+  const field = document.getElementById("search-field");
+  const status = document.getElementById("search-status");
+  const list = document.getElementById("search-results");
+  const more = document.getElementById("search-more");
+  if (!section || !field) return;
+  section.hidden = false;
+
+  // Each file is asked for with the index's version, so a browser's cache keeps no file of an
+  // index made before.
+  const version = `?v=${section.dataset.version ?? ""}`;
+  const taken = new Map();
+  const loading = new Map();
+  window.selfviewSearchTake = (key, data) => { taken.set(key, data); };
+
+  function load(key, src) {
+    if (taken.has(key)) return Promise.resolve(taken.get(key));
+    if (!loading.has(key)) {
+      loading.set(key, new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = src + version;
+        script.onload = () => {
+          script.remove();
+          if (taken.has(key)) resolve(taken.get(key));
+          else reject(new Error(`${src} holds no search data`));
+        };
+        script.onerror = () => {
+          script.remove();
+          loading.delete(key);
+          reject(new Error(`cannot load ${src}`));
+        };
+        document.head.append(script);
+      }));
+    }
+    return loading.get(key);
+  }
+
+  let rules = null;
+  async function loadRules() {
+    if (rules) return rules;
+    const data = await load("documents", "search/documents.js");
+    const glyphs = Array.from(data.glyphs);
+    const byteOf = new Map();
+    // 00h shows as a blank too; a blank typed is the space.
+    for (let byte = 255; byte >= 1; --byte) byteOf.set(glyphs[byte], byte);
+    rules = { ...data, glyphs, byteOf };
+    return rules;
+  }
+
+  // Each character of a text as the folded byte of a word's letter, or -1 between words.
+  function foldedCodes(text) {
+    return Array.from(text, (character) => {
+      const byte = rules.byteOf.get(character);
+      return byte !== undefined && rules.word[byte] === "1" ? rules.fold[byte] : -1;
+    });
+  }
+
+  function queryWords(query) {
+    const words = [];
+    let codes = [];
+    for (const code of [...foldedCodes(query), -1]) {
+      if (code !== -1) {
+        codes.push(code);
+        continue;
+      }
+      if (codes.length >= rules.shortest) {
+        words.push({
+          codes,
+          key: codes.map((byte) => rules.glyphs[byte]).join(""),
+          hex: codes.map((byte) => byte.toString(16).padStart(2, "0")).join(""),
+        });
+      }
+      codes = [];
+    }
+    return words;
+  }
+
+  function addPostings(encoded, lines) {
+    let document = 0;
+    for (const group of encoded.split(";")) {
+      const [documentStep, lineSteps] = group.split(":");
+      document += parseInt(documentStep, 36);
+      let line = 0;
+      for (const step of lineSteps.split(",")) {
+        line += parseInt(step, 36);
+        lines.add(document * kLineNumbers + line);
+      }
+    }
+  }
+
+  // Every line a word of the query starts a word on, as document * kLineNumbers + line.
+  const linesOfWord = new Map();
+  async function linesOf(word) {
+    if (linesOfWord.has(word.key)) return linesOfWord.get(word.key);
+    const names = rules.shards.filter((prefix) => word.hex.startsWith(prefix) || prefix.startsWith(word.hex));
+    const shards = await Promise.all(names.map((prefix) => load("w" + prefix, `search/w${prefix}.js`)));
+    const lines = new Set();
+    for (const shard of shards) {
+      for (const [key, encoded] of Object.entries(shard)) {
+        if (key.startsWith(word.key)) addPostings(encoded, lines);
+      }
+    }
+    linesOfWord.set(word.key, lines);
+    return lines;
+  }
+
+  // The line's text with each word of the query marked where it starts a word of the line.
+  function contextOf(text, words) {
+    const codes = foldedCodes(text);
+    const marks = [];
+    const longestFirst = [...words].sort((a, b) => b.codes.length - a.codes.length);
+    for (let at = 0; at < codes.length; ++at) {
+      if (codes[at] === -1 || (at > 0 && codes[at - 1] !== -1)) continue;
+      const word = longestFirst.find((w) => w.codes.every((code, k) => codes[at + k] === code));
+      if (word) marks.push([at, at + word.codes.length]);
+    }
+    const characters = Array.from(text.trimEnd());
+    let start = 0;
+    let end = characters.length;
+    if (end > kContextCharacters) {
+      start = Math.max(0, (marks[0]?.[0] ?? 0) - kContextCharacters / 4);
+      end = Math.min(end, start + kContextCharacters);
+    }
+    const pieces = [];
+    if (start > 0) pieces.push("…");
+    let at = start;
+    for (const [from, to] of marks) {
+      if (from < at || from >= end) continue;
+      pieces.push(characters.slice(at, from).join(""));
+      const mark = document.createElement("mark");
+      mark.textContent = characters.slice(from, Math.min(to, end)).join("");
+      pieces.push(mark);
+      at = Math.min(to, end);
+    }
+    pieces.push(characters.slice(at, end).join(""));
+    if (end < characters.length) pieces.push("…");
+    return pieces;
+  }
+
+  let generation = 0;
+  let found = [];
+  let foundWords = [];
+  let shownCount = 0;
+
+  function link(href, text, className) {
+    const a = document.createElement("a");
+    a.href = href;
+    a.textContent = text;
+    if (className) a.className = className;
+    return a;
+  }
+
+  function showMore() {
+    const mine = generation;
+    const batch = found.slice(shownCount, shownCount + kResultsAtOnce);
+    shownCount += batch.length;
+    more.hidden = shownCount >= found.length;
+    for (const hit of batch) {
+      const [page, title] = rules.documents[Math.floor(hit / kLineNumbers)];
+      const lineNumber = hit % kLineNumbers + 1;
+      const item = document.createElement("li");
+      const context = document.createElement("span");
+      context.className = "context";
+      const where = document.createElement("span");
+      where.className = "where";
+      where.append(` ${page}, line ${lineNumber} · `, link(`d/${page}.static.html#line-${lineNumber}`, "static page"));
+      item.append(link(`d/${page}.html#line=${lineNumber}`, title.trim() || page, "title"), " ", where, context);
+      list.append(item);
+      load("lines:" + page, `d/${page}.lines.js`).then((lines) => {
+        if (mine !== generation) return;
+        context.replaceChildren(...contextOf(lines[lineNumber - 1] ?? "", foundWords));
+        if (list.dataset.shown !== String(mine)) {
+          list.dataset.shown = String(mine);
+          performance.mark("selfview-search-result");
+        }
+      }, (error) => { context.textContent = error.message; });
+    }
+  }
+
+  async function search(query) {
+    const mine = ++generation;
+    try {
+      await loadRules();
+      const words = queryWords(query);
+      let lines = [];
+      if (words.length > 0) {
+        const sets = (await Promise.all(words.map(linesOf))).sort((a, b) => a.size - b.size);
+        lines = [...sets[0]].filter((line) => sets.every((set) => set.has(line))).sort((a, b) => a - b);
+      }
+      if (mine !== generation) return;
+      found = lines;
+      foundWords = words;
+      shownCount = 0;
+      list.replaceChildren();
+      delete list.dataset.shown;
+      if (words.length === 0) {
+        status.textContent = query.trim() ? `Type words of at least ${rules.shortest} letters.` : "";
+      } else if (lines.length === 0) {
+        status.textContent = "No line holds every word of the search.";
+      } else {
+        const documents = new Set(lines.map((line) => Math.floor(line / kLineNumbers))).size;
+        status.textContent = `${lines.length} ${lines.length === 1 ? "line" : "lines"} in ${documents} ` +
+          `${documents === 1 ? "document" : "documents"}`;
+      }
+      showMore();
+    } catch (error) {
+      if (mine === generation) status.textContent = `The search cannot work: ${error.message}; make the site again.`;
+    }
+  }
+
+  field.addEventListener("focus", () => { loadRules().catch(() => {}); }, { once: true });
+  field.addEventListener("input", () => search(field.value));
+  more.addEventListener("click", showMore);
+  // A link can open the index with a search made: index.html#search=some%20words.
+  const fragment = /^#search=(.*)$/.exec(location.hash);
+  if (fragment) {
+    field.value = decodeURIComponent(fragment[1]);
+    search(field.value);
+  }
+})();
