@@ -111,8 +111,9 @@ TEST_F(SiteTest, EveryDocumentHasItsCardAndFilesAndTheBrokenOnesAreListed)
                               "sub dir", "Lines", "2,3"})
         EXPECT_NE(index.find(shown), std::string::npos) << shown;
     EXPECT_NE(index.find("Content-Security-Policy"), std::string::npos);
-    // No inline script: only the site's own files, by src.
-    EXPECT_EQ(occurrences(index, "<script"), occurrences(index, "<script src=\"search/"));
+    // One script, the loader of the site's files, the search's among them.
+    EXPECT_EQ(occurrences(index, "<script"), 1u);
+    EXPECT_NE(index.find("\"search/search.js?v="), std::string::npos);
 
     // Each document: the page with the image that html's holds but the engine the site's pages
     // share, the static page as html writes it, the plain text as text writes it, the picture,
@@ -232,8 +233,10 @@ TEST_F(SiteTest, ASecondRunRewritesOnlyWhatChanged)
             rewritten.push_back(file.lexically_relative(folder / "site").string());
     }
     std::ranges::sort(rewritten);
-    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/page.js", "d/same.exe", "d/same.html", "d/same.png",
-                                                   "d/same.static.html", "d/same.txt", "index.html"}));
+    // The search's index names the changed document's words, and the index page its version.
+    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/page.js", "d/same.exe", "d/same.html", "d/same.lines.js",
+                                                   "d/same.png", "d/same.static.html", "d/same.txt", "index.html",
+                                                   "search/documents.js", "search/w.js"}));
     EXPECT_NE(fileText(glue), spoilt);
 }
 

@@ -302,7 +302,8 @@ std::string searchSection(std::string_view version)
 PageScripts searchScripts()
 {
     const auto script = embedded::siteSearchScript();
-    return {{}, {{std::string(kSearchScriptName), {reinterpret_cast<const char*>(script.data()), script.size()}}}, false};
+    return {
+        {}, {{std::string(kSearchScriptName), {reinterpret_cast<const char*>(script.data()), script.size()}}}, false};
 }
 
 std::string_view searchStyle()
