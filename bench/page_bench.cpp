@@ -1,7 +1,8 @@
 // What a web page costs: the interactive page of the manual and of a 60 KB document, the manual's
-// page as a site holds it (its engine shared, made once for the site) and its static page, each
-// from the image file's bytes to the page's text. The pages'
-// sizes are reported as counters; the page's times in a browser are page_timing.mjs's.
+// page as a site holds it (its engine in the site's shared files) and its static page, each from
+// the image file's bytes to the page's text. The engine's WebAssembly is deflated once in a
+// process, so the times are those of every page after the first. The pages' sizes are reported
+// as counters; the page's times in a browser are page_timing.mjs's.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

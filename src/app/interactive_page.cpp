@@ -202,14 +202,21 @@ std::string viewerPage(std::span<const std::uint8_t> imageFile, const Segment& s
     return out;
 }
 
+// The engine's WebAssembly, deflated, in base64: the same for every page, so made once.
+const std::string& engineWasmText()
+{
+    static const std::string text = base64(deflated(embedded::pageEngineWasm()));
+    return text;
+}
+
 }  // namespace
 
 std::string interactivePage(std::span<const std::uint8_t> imageFile, const Segment& segment)
 {
     const PageScripts scripts{
         {scriptText(asText(embedded::pageEngineScript())), scriptText(asText(embedded::pageGlueScript()))}, {}, true};
-    const std::string engine = "<script type=\"application/octet-stream\" id=\"engine\">" +
-                               base64(deflated(embedded::pageEngineWasm())) + "</script>\n";
+    const std::string engine =
+        "<script type=\"application/octet-stream\" id=\"engine\">" + engineWasmText() + "</script>\n";
     return viewerPage(imageFile, segment, scripts, engine);
 }
 
@@ -219,7 +226,7 @@ const std::vector<SiteFile>& interactivePageAssets()
     static const std::vector<SiteFile> assets{
         {std::string(kSiteAssetsFolder) + "/engine.js", std::string(asText(embedded::pageEngineScript()))},
         {std::string(kSiteAssetsFolder) + "/engine-wasm.js",
-         "self.selfviewEngineWasm = \"" + base64(deflated(embedded::pageEngineWasm())) + "\";\n"},
+         "self.selfviewEngineWasm = \"" + engineWasmText() + "\";\n"},
         {std::string(kSiteAssetsFolder) + "/page.js", std::string(asText(embedded::pageGlueScript()))},
     };
     return assets;

@@ -7,7 +7,7 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 
 import { extname, join, normalize } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
-import { keyWaits, launchBrowser, makeImage, scratchFolder, selfview, shotScreen, untilKeyWaits } from "./harness.mjs";
+import { keyWaits, launchBrowser, makeImage, scratchFolder, selfview, shotScreen } from "./harness.mjs";
 
 const folder = scratchFolder();
 const input = join(folder, "in");
