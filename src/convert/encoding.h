@@ -1,6 +1,7 @@
 // What a text's bytes are written in, and the text in UTF-8: a byte order mark where there is
 // one, the writer's --encoding (any name iconv knows) where given, else UTF-8, with a guess
-// (uchardet) of the encoding a text that is not UTF-8 was written in, phrased as a guess.
+// (uchardet, and the code page's own signs) of the encoding a text that is not UTF-8 was written
+// in, phrased as a guess.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,13 @@ Result<std::string> utf8From(std::span<const std::uint8_t> text, const std::stri
 // uchardet's guess at what a text that is not UTF-8 was written in, as iconv names it; empty
 // when it has none.
 std::string guessedEncoding(std::span<const std::uint8_t> text);
+
+// What a text that is not UTF-8 was most likely written in, judged from its bytes above 7Fh.
+enum class LikelyEncoding { Cp437, Latin1, Windows1252, Unknown };
+LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes);
+
+// What a text that is not UTF-8 is most likely written in, said as the guess it is, with the
+// option that reads it (or, for UTF-8 mixed with another encoding, that none does).
+std::string encodingHint(std::span<const std::uint8_t> text, const std::string& sourceName);
 
 }  // namespace selfview::convert

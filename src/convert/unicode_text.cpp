@@ -101,50 +101,6 @@ private:
     std::uint32_t column_ = 1;
 };
 
-// What uchardet names Latin-1 and its neighbours, which it also names for code page 437 art.
-bool westernEuropean(std::string_view guess)
-{
-    return guess == "ISO-8859-1" || guess == "ISO-8859-15" || guess == "WINDOWS-1252";
-}
-
-// UTF-8 with a few bytes of another encoding among it: more UTF-8 sequences than stray bytes,
-// which the high bytes of a text in one 8-bit encoding hardly ever make by chance.
-std::size_t mixedUtf8Sequences(std::span<const std::uint8_t> source)
-{
-    std::size_t sequences = 0;
-    std::size_t strays = 0;
-    for (std::size_t at = 0; at < source.size();) {
-        const auto decoded = cp437::decodeUtf8(source, at);
-        sequences += decoded && decoded->length > 1 ? 1 : 0;
-        strays += decoded ? 0 : 1;
-        at += decoded ? decoded->length : 1;
-    }
-    return sequences >= strays ? sequences : 0;
-}
-
-// What the text is most likely written in, said as the guess it is, with the option that reads it.
-std::string encodingHint(std::span<const std::uint8_t> source, const std::string& sourceName)
-{
-    const LikelyEncoding likely = likelyEncoding(source);
-    if (const std::size_t utf8 = mixedUtf8Sequences(source); utf8 > 0) {
-        const std::string other = likely == LikelyEncoding::Windows1252 ? "Windows-1252"
-                                  : likely == LikelyEncoding::Cp437     ? "code page 437"
-                                                                        : "Latin-1";
-        return "it mixes UTF-8 (" + grouped(utf8) + (utf8 == 1 ? " character" : " characters") +
-               ") with bytes of another encoding, most likely " + other +
-               ": no one --encoding reads both, so mend the lines that are not UTF-8 (this is the first)";
-    }
-    std::string guess = guessedEncoding(source);
-    if (guess == "ASCII" || guess == "UTF-8")
-        guess.clear();  // it judged by the ASCII parts
-    if (likely == LikelyEncoding::Cp437 && (guess.empty() || westernEuropean(guess)))
-        return "it looks like code page 437 (a guess): make it with --encoding cp437";
-    if (!guess.empty())
-        return "it looks like " + guess + " (a guess): make it with --encoding " + guess + " (iconv -f " + guess +
-               " -t utf-8 " + sourceName + " | less shows it so read)";
-    return "save the text as UTF-8, or name its encoding with --encoding (iconv -l lists them)";
-}
-
 // The first byte that is not UTF-8, as a message with its place; nothing for a UTF-8 text.
 std::optional<Error> notUtf8(std::span<const std::uint8_t> source, const std::string& sourceName, TextShape shape)
 {
@@ -291,53 +247,7 @@ std::string transliterationWarning(const std::map<std::string, Transliterated>& 
     return sourceName + ": wrote letters of scripts code page 437 lacks in Latin letters: " + parts;
 }
 
-bool isAsciiLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
-
 }  // namespace
-
-LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes)
-{
-    auto at = [&bytes](std::size_t k) -> std::uint8_t { return k < bytes.size() ? bytes[k] : 0; };
-    auto isBoxDrawing = [](std::uint8_t byte) { return byte >= 0xB0 && byte <= 0xDF; };
-    std::size_t boxRunBytes = 0;
-    std::size_t cp437Letters = 0;
-    std::size_t windowsPunctuation = 0;
-    std::size_t highBytes = 0;
-    for (std::size_t k = 0; k < bytes.size();) {
-        if (const auto decoded = cp437::decodeUtf8(bytes, k); decoded && decoded->length > 1) {
-            k += decoded->length;  // the parts that are UTF-8 say nothing of the rest
-            continue;
-        }
-        const std::uint8_t byte = bytes[k];
-        if (byte < 0x80) {
-            ++k;
-            continue;
-        }
-        ++highBytes;
-        const bool betweenLetters = k > 0 && isAsciiLetter(bytes[k - 1]) && isAsciiLetter(at(k + 1));
-        // Lines and boxes: three box-drawing bytes in a row, which Latin-1 letters hardly make.
-        if (isBoxDrawing(byte) && k > 0 && isBoxDrawing(bytes[k - 1]) && isBoxDrawing(at(k + 1)))
-            ++boxRunBytes;
-        // 80h to 9Fh are no Latin-1 characters at all; Windows-1252 puts quotes and dashes there,
-        // code page 437 letters, and a letter sits between letters (but "don't" takes a 92h).
-        const bool windowsQuoteOrDash =
-            byte == 0x92 ||
-            ((byte == 0x80 || byte == 0x82 || byte == 0x84 || byte == 0x85 || (byte >= 0x91 && byte <= 0x97)) &&
-             !betweenLetters);
-        if (byte <= 0x9F && windowsQuoteOrDash)
-            ++windowsPunctuation;
-        else if (byte <= 0x9F || (byte <= 0xA5 && betweenLetters))
-            ++cp437Letters;  // A0h to A5h between letters: the code page's a, i, o, u with acute, n with tilde
-        ++k;
-    }
-    if (boxRunBytes > 0 || cp437Letters > windowsPunctuation)
-        return LikelyEncoding::Cp437;
-    if (windowsPunctuation > 0)
-        return LikelyEncoding::Windows1252;
-    if (highBytes > 0)
-        return LikelyEncoding::Latin1;
-    return LikelyEncoding::Unknown;
-}
 
 Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCharacters outside,
                                  const std::string& sourceName, TextShape shape)

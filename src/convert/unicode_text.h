@@ -36,8 +36,4 @@ Result<FittedText> fitToCodePage(std::span<const std::uint8_t> source, OutsideCh
 // two for a wide one, so that every column stays where the terminal drew it.
 FittedText fitCellsToCodePage(std::string_view playedMarkup, const std::string& sourceName);
 
-// What a text that is not UTF-8 was most likely written in, judged from its bytes above 7Fh.
-enum class LikelyEncoding { Cp437, Latin1, Windows1252, Unknown };
-LikelyEncoding likelyEncoding(std::span<const std::uint8_t> bytes);
-
 }  // namespace selfview::convert
