@@ -9,6 +9,7 @@
 
 #include "convert/ansi_pre_reader.h"
 #include "convert/ansi_screen.h"
+#include "convert/own_strings.h"
 
 namespace selfview::convert {
 namespace {

@@ -6,7 +6,7 @@
 // name. The reader also does the rewrites a terminal would: LF as CR LF (a tty's onlcr), CSI s
 // and u as saving and restoring the cursor (DECSLRM is never meant without DECLRMM), a repeat as
 // the characters repeated, the DEC line-drawing set as the characters it draws; and it reads
-// this program's own bookmark and window-colour strings.
+// this program's own bookmark and window-colour strings (`own_strings.h`).
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,6 @@ public:
     // True once the sink wants no more: the reader stops at the next sequence or line.
     virtual bool full() const { return false; }
 };
-
-// This program's own strings, in the form of a hyperlink's end (OSC 8 with an empty target), which
-// terminals and pagers that pass colours (less -R) show as nothing.
-std::string bookmarkSequence(int digit);
-std::string windowColourSequence(std::uint8_t attribute);
 
 struct PreReadReport {
     // What was dropped, by the name of its kind ("CSI ?1000h (mouse mode)"), in the order first met.

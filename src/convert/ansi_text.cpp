@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "convert/ansi_pre_reader.h"
+#include "convert/own_strings.h"
 #include "convert/sauce.h"
 #include "image/cp437.h"
 #include "image/layout.h"

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "convert/escape_bytes.h"
 #include "convert/sauce.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
@@ -11,7 +12,6 @@ namespace {
 
 using report::grouped;
 
-constexpr std::uint8_t kCsiOpener = '[';
 constexpr std::uint8_t kSgrFinal = 'm';
 
 bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -59,11 +59,11 @@ KindEvidence evidenceOf(std::span<const std::uint8_t> text)
         if (byte == kEscape) {
             if (evidence.escapes++ == 0)
                 evidence.firstEscapeLine = line;
-            if (at(k + 1) != kCsiOpener)
+            if (at(k + 1) != escape::kCsiOpener)
                 continue;
             std::size_t end = k + 2;
-            while (end < text.size() && text[end] >= 0x20 && text[end] < 0x40)
-                ++end;  // parameters and intermediates
+            while (end < text.size() && (escape::isParameterByte(text[end]) || escape::isIntermediate(text[end])))
+                ++end;
             if (at(end) == kSgrFinal)
                 ++evidence.colourEscapes;
             continue;

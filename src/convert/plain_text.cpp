@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "convert/escape_bytes.h"
 #include "image/cp437.h"
 #include "image/report_format.h"
 #include "image/text_bytes.h"
@@ -16,8 +17,6 @@ using report::grouped;
 constexpr std::size_t kRuleCells = 80;
 constexpr char32_t kRuleGlyph = U'\u2500';
 constexpr std::uint8_t kUnderscore = '_';
-constexpr std::uint8_t kCsiOpener = '[';
-constexpr std::uint8_t kStringTerminatorFinal = '\\';
 
 // How often something happened, and where first.
 struct Tally {
@@ -39,9 +38,6 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return grouped(count) + " " + (count == 1 ? one : many);
 }
-
-// The strings an escape opens that run to a terminator: OSC, DCS, SOS, PM and APC.
-bool opensString(std::uint8_t byte) { return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_'; }
 
 class TextReader {
 public:
@@ -227,23 +223,24 @@ private:
     {
         const std::uint8_t opener = byteAt(at_ + 1);
         std::size_t end = at_ + 2;
-        if (opener == kCsiOpener) {
-            while (end < source_.size() && source_[end] >= 0x20 && source_[end] < 0x40)
+        if (opener == escape::kCsiOpener) {
+            while (end < source_.size() &&
+                   (escape::isParameterByte(source_[end]) || escape::isIntermediate(source_[end])))
                 ++end;
-            if (end < source_.size() && source_[end] >= 0x40 && source_[end] < 0x7F)
+            if (end < source_.size() && escape::isFinal(source_[end]))
                 ++end;
-        } else if (opensString(opener)) {
+        } else if (escape::opensString(opener)) {
             // To BEL or ESC \, and never past the line.
             while (end < source_.size() && source_[end] != kBell && source_[end] != kLineFeed &&
-                   !(source_[end] == kEscape && byteAt(end + 1) == kStringTerminatorFinal))
+                   !(source_[end] == kEscape && byteAt(end + 1) == escape::kStringTerminatorFinal))
                 ++end;
             if (end < source_.size() && source_[end] != kLineFeed)
                 end += source_[end] == kBell ? 1 : 2;
-        } else if (opener >= 0x20 && opener < 0x7F) {
+        } else if (escape::isIntermediate(opener) || escape::isEscapeFinal(opener)) {
             end = at_ + 1;
-            while (end < source_.size() && source_[end] >= 0x20 && source_[end] < 0x30)
+            while (end < source_.size() && escape::isIntermediate(source_[end]))
                 ++end;
-            if (end < source_.size() && source_[end] >= 0x30 && source_[end] < 0x7F)
+            if (end < source_.size() && escape::isEscapeFinal(source_[end]))
                 ++end;
         } else {
             end = at_ + 1;

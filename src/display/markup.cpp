@@ -19,8 +19,7 @@ bool parseAttribute(Segment& segment, Address address)
     const std::uint8_t low = segment.byte(next(address));
     if (!isHexDigit(high) || !isHexDigit(low))
         return false;
-    segment.setByte(layout::kCurrentAttribute,
-                    static_cast<std::uint8_t>(hexDigitValue(high) << 4 | hexDigitValue(low)));
+    segment.setByte(layout::kCurrentAttribute, hexPairValue(high, low));
     return true;
 }
 

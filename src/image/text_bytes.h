@@ -1,8 +1,9 @@
 // The bytes that mean something of their own in a document's text and on the DOS console, and
-// the digit test and value of the colour escape.
+// the digits of the colour escape: their test, their value, and their writing.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace selfview {
 
@@ -32,6 +33,19 @@ constexpr std::uint8_t hexDigitValue(std::uint8_t digit)
     if (digit > '9')
         digit = static_cast<std::uint8_t>(digit - 7);
     return digit & 0x0F;
+}
+
+// The byte two digits stand for, the first the high four bits.
+constexpr std::uint8_t hexPairValue(std::uint8_t high, std::uint8_t low)
+{
+    return static_cast<std::uint8_t>(hexDigitValue(high) << 4 | hexDigitValue(low));
+}
+
+// A byte as the two upper-case digits a colour escape writes it with.
+inline std::string hexDigits(std::uint8_t byte)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 
 }  // namespace selfview

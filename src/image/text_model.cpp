@@ -11,18 +11,13 @@ Markup readMarkup(std::uint8_t byte, std::uint8_t next, std::uint8_t afterNext)
     if (isHexDigit(next)) {
         if (!isHexDigit(afterNext))
             return {Markup::Kind::DroppedTilde, 0, 1};
-        return {Markup::Kind::Colour, static_cast<std::uint8_t>(hexDigitValue(next) << 4 | hexDigitValue(afterNext)),
-                3};
+        return {Markup::Kind::Colour, hexPairValue(next, afterNext), 3};
     }
     if (next == kTilde)
         return {Markup::Kind::Shown, kTilde, 2};
     return {Markup::Kind::Shown, kTilde, 1};
 }
 
-std::string colourEscape(std::uint8_t attribute)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {static_cast<char>(kTilde), kDigits[attribute >> 4], kDigits[attribute & 0x0F]};
-}
+std::string colourEscape(std::uint8_t attribute) { return static_cast<char>(kTilde) + hexDigits(attribute); }
 
 }  // namespace selfview
