@@ -47,7 +47,9 @@ struct PageScripts {
 // The page's Content-Security-Policy: nothing loads or runs but `style` (the text of its one
 // <style>), `scripts`, and with `siteImages` the site's own pictures. The site's files come by
 // one inline loader, allowed by its hash, whose trust 'strict-dynamic' passes on to the scripts
-// it inserts; no script element in the page's HTML but the hashed ones runs.
+// it inserts and to those these insert in turn (so a script that loads parts of its own, a
+// search's shards, lists only itself); no script element in the page's HTML but the hashed ones
+// runs.
 std::string contentSecurityPolicy(std::string_view style, const PageScripts& scripts, bool siteImages = false);
 
 // The <script> elements that run `scripts` under that policy, for the end of the body: each
