@@ -12,43 +12,10 @@
 #include <vector>
 
 #include "platform/terminal/glyph_encoding.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/text_screen.h"
 
 namespace selfview::platform::terminal {
-
-// The terminfo strings and flags the writer uses, read once for the terminal in use.
-struct Capabilities {
-    std::string cursorAddress;      // cup
-    std::string setForeground;      // setaf
-    std::string setBackground;      // setab
-    std::string resetAttributes;    // sgr0
-    std::string blink;              // blink
-    std::string bold;               // bold: the bright colours on an eight-colour terminal
-    std::string reverse;            // rev: a coloured background on a terminal without colours
-    std::string clearScreen;        // clear
-    std::string clearToLineEnd;     // el
-    std::string scrollRegion;       // csr
-    std::string scrollForward;      // ind
-    std::string scrollReverse;      // ri
-    std::string lineDrawingPairs;   // acsc: the VT100 line-drawing letters and what the terminal draws for each
-    std::string enterLineDrawing;   // smacs
-    std::string exitLineDrawing;    // rmacs
-    int colours = 0;                // colors
-    bool backColourErase = false;   // bce: erasing fills with the current background
-    bool autoMargin = false;        // am: writing the last column moves the cursor on
-    bool eatNewlineGlitch = false;  // xenl: ... but only at the next character
-
-    // The strings of the terminal curses or setupterm has loaded, whatever it has.
-    static Capabilities ofTerminfo();
-    // The same, but nothing when the terminal lacks what frames need (cursor addressing, eight
-    // colours, bce, el), so the caller falls back.
-    static std::optional<Capabilities> fromTerminfo();
-    // What frames need (fromTerminfo's test) is there.
-    bool servesFrames() const;
-    // Everything a terminal type has, by name, loading its terminfo entry (for tests and tools);
-    // nothing for a type terminfo does not know.
-    static std::optional<Capabilities> forTerminalType(const std::string& type);
-};
 
 // Where the screen sits on the terminal: screen row `firstRow` on terminal row `top`, column 0
 // on terminal column `left`. A 24-row terminal shows rows 1 to 24 (firstRow 1).
@@ -136,10 +103,6 @@ private:
     // be, as terminals differ.
     enum class LineDrawing { Off, On, Unknown } lineDrawing_ = LineDrawing::Off;
 };
-
-// A terminfo string of the terminal curses or setupterm has loaded, without the padding that only
-// real terminals of old needed; empty when the terminal has none.
-std::string terminfoString(const char* name);
 
 // Whether two cells look alike on a terminal: a blank shows only its background.
 bool looksAlike(Cell a, Cell b);
