@@ -1,7 +1,7 @@
 # The web page's engine is a second configuration of this same project, with the emscripten
 # toolchain (src/platform/browser/CMakeLists.txt), built in page-engine/ by every build. Its
 # script and WebAssembly and page.js are embedded into selfview as
-# selfview_page_assets.
+# selfview_page_assets, with the script of a site's index.
 include(ExternalProject)
 
 find_program(SELFVIEW_EMXX em++ REQUIRED)
@@ -41,5 +41,7 @@ embed_binary(OUTPUT ${pageAssets}/glue_script.cpp INPUT ${PROJECT_SOURCE_DIR}/sr
   FUNCTION pageGlueScript)
 embed_binary(OUTPUT ${pageAssets}/site_search_script.cpp
   INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/site_search.js FUNCTION siteSearchScript)
+embed_binary(OUTPUT ${pageAssets}/site_index_script.cpp
+  INPUT ${PROJECT_SOURCE_DIR}/src/platform/browser/site_index.js FUNCTION siteIndexScript)
 add_library(selfview_page_assets STATIC ${pageAssets}/engine_script.cpp ${pageAssets}/engine_wasm.cpp
-  ${pageAssets}/glue_script.cpp ${pageAssets}/site_search_script.cpp)
+  ${pageAssets}/glue_script.cpp ${pageAssets}/site_search_script.cpp ${pageAssets}/site_index_script.cpp)

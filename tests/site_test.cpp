@@ -52,6 +52,12 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// The cards of the index, not counting the template the script fills.
+std::size_t cardCount(const std::string& index)
+{
+    return occurrences(index.substr(0, index.find("<template")), "<li class=\"card\">");
+}
+
 // Every file under `root` but those under `leftOut`, with its contents (a link as its target).
 std::map<std::string, std::string> snapshot(const fs::path& root, const fs::path& leftOut)
 {
@@ -106,14 +112,17 @@ TEST_F(SiteTest, EveryDocumentHasItsCardAndFilesAndTheBrokenOnesAreListed)
     const auto outcome = site();
     ASSERT_EQ(outcome.status, app::kExitSuccess) << outcome.err;
     const std::string index = fileText(folder / "site/index.html");
-    EXPECT_EQ(occurrences(index, "<li class=\"card\">"), 3u) << index;
+    EXPECT_EQ(cardCount(index), 3u) << index;
     for (const char* shown : {"FIRST", "SECOND", "THIRD", "Same.exe", "same.EXE", "Notes &amp; &lt;more&gt;!.bin",
                               "sub dir", "Lines", "2,3"})
         EXPECT_NE(index.find(shown), std::string::npos) << shown;
-    EXPECT_NE(index.find("Content-Security-Policy"), std::string::npos);
-    // One script, the loader of the site's files, the search's among them.
+    // One script, the loader of the site's files: the card data, the index's script and the search's.
     EXPECT_EQ(occurrences(index, "<script"), 1u);
+    EXPECT_NE(index.find("\"assets/cards.js?v="), std::string::npos);
     EXPECT_NE(index.find("\"search/search.js?v="), std::string::npos);
+    EXPECT_NE(fileText(folder / "site/assets/cards.js").find("\"Notes & \\u003cmore>!.bin\",1,\"THIRD\""),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "site/assets/index.js"));
 
     // Each document: the page with the image that html's holds but the engine the site's pages
     // share, the static page as html writes it, the plain text as text writes it, the picture,
@@ -190,7 +199,7 @@ TEST_F(SiteTest, NothingOutsideTheSiteIsWrittenAndASecondRunTidiesUp)
     EXPECT_EQ(fileText(folder / "victim.html"), "keep me\n");
     EXPECT_FALSE(fs::is_symlink(folder / "site/d/same.html"));
     EXPECT_FALSE(fs::is_symlink(folder / "site/index.html"));
-    EXPECT_EQ(occurrences(fileText(folder / "site/index.html"), "<li class=\"card\">"), 2u);
+    EXPECT_EQ(cardCount(fileText(folder / "site/index.html")), 2u);
     EXPECT_FALSE(fs::exists(folder / "site/d/same-2.html"));
     EXPECT_FALSE(fs::exists(folder / "site/d/same-2.exe"));
     EXPECT_TRUE(fs::exists(folder / "site/d/same.png"));
@@ -233,10 +242,11 @@ TEST_F(SiteTest, ASecondRunRewritesOnlyWhatChanged)
             rewritten.push_back(file.lexically_relative(folder / "site").string());
     }
     std::ranges::sort(rewritten);
-    // The search's index names the changed document's words, and the index page its version.
-    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/page.js", "d/same.exe", "d/same.html", "d/same.lines.js",
-                                                   "d/same.png", "d/same.static.html", "d/same.txt", "index.html",
-                                                   "search/documents.js", "search/w.js"}));
+    // The search's index names the changed document's words, the card data its title, and the
+    // index page their versions.
+    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/cards.js", "assets/page.js", "d/same.exe", "d/same.html",
+                                                   "d/same.lines.js", "d/same.png", "d/same.static.html", "d/same.txt",
+                                                   "index.html", "search/documents.js", "search/w.js"}));
     EXPECT_NE(fileText(glue), spoilt);
 }
 

@@ -18,5 +18,7 @@ std::span<const std::uint8_t> pageEngineWasm();
 std::span<const std::uint8_t> pageGlueScript();
 // The script of a site's search, on its index page.
 std::span<const std::uint8_t> siteSearchScript();
+// The script of a site's index (site_index.js).
+std::span<const std::uint8_t> siteIndexScript();
 
 }  // namespace selfview::embedded

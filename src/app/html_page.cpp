@@ -59,24 +59,6 @@ std::string versionedUrl(const SiteScript& file)
     return url;
 }
 
-// `text` as a JavaScript string literal that is safe inside a <script> element too.
-std::string jsString(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || c == '<' || byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // The inline script that loads the site's files in their order. Chromium refuses to check the
 // integrity of a file:// script (it asks for CORS, which file:// has not), so from disk the
 // files are taken as they are; from a server a file that is not the one the page was made with
@@ -101,6 +83,23 @@ std::string fileLoader(std::span<const SiteScript> files)
 }  // namespace
 
 std::string cspSource(std::string_view text) { return "'sha256-" + base64(sha256(text)) + "'"; }
+
+std::string jsString(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '<' || byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 void appendHtmlEscaped(std::string& out, std::string_view text)
 {

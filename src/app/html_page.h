@@ -4,7 +4,9 @@
 // html screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ std::string cspSource(std::string_view text);
 
 // The bytes in base64, as a page holds binary data.
 std::string base64(std::span<const std::uint8_t> bytes);
+
+// `text` as a JavaScript string literal (and a JSON string) that is safe inside a <script>
+// element too.
+std::string jsString(std::string_view text);
 
 // Text for HTML: &, <, > and " as entities.
 void appendHtmlEscaped(std::string& out, std::string_view text);
@@ -72,6 +78,11 @@ std::string screenElement(const platform::TextScreen& screen, std::string_view l
 
 // The phrase of the image's title row as the reader sees it, for a page's title.
 std::string titlePhrase(const Segment& segment);
+
+// Where each bookmark's F-key (F1..F10, in that order) takes a reader who has just started the
+// document: the line at the top of the window after the jump, found by the jump itself. Nothing
+// for a key whose digit has no marker.
+std::array<std::optional<std::uint16_t>, 10> bookmarkLines(const Segment& segment);
 
 // One self-contained page: the start screen as HTML, the engine, glue and `imageFile` inside
 // (the last two deflated), the plain text for a browser without scripts, no request made.

@@ -10,6 +10,7 @@
 
 #include "app/html_page.h"
 #include "app/shot.h"
+#include "app/site_index.h"
 #include "app/site_search.h"
 #include "image/extract.h"
 #include "image/image_file.h"
@@ -208,84 +209,9 @@ private:
     std::set<std::string> written_;
 };
 
-constexpr std::string_view kSiteStyle =
-    "body { background: #000; color: #aaa; font-family: sans-serif; margin: 1em; }\n"
-    "a { color: #5ff; }\n"
-    "h1 { color: #fff; font-size: 1.4em; }\n"
-    ".cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 22em), 1fr)); gap: 1em; "
-    "padding: 0; list-style: none; }\n"
-    ".card { background: #111; border: 1px solid #333; padding: .6em; overflow-wrap: anywhere; }\n"
-    ".card img { width: 100%; max-width: 360px; height: auto; aspect-ratio: 720 / 400; display: block; }\n"
-    ".card h2 { font-size: 1em; color: #ff5; margin: .4em 0; white-space: pre-wrap; font-family: monospace; }\n"
-    ".card dl { display: grid; grid-template-columns: auto 1fr; gap: 0 .6em; margin: .4em 0; }\n"
-    ".card dt { color: #777; }\n"
-    ".card dd { margin: 0; }\n"
-    ".problems li { margin: .3em 0; }\n";
-
-// The head of the index and the problems page: nothing loads or runs but their own style, the
-// site's own pictures and the search's scripts, files of the site.
-std::string siteHead(std::string_view title, const PageScripts& scripts = {})
-{
-    const std::string style = std::string(kSiteStyle) + std::string(searchStyle());
-    return headWithPolicy(title, contentSecurityPolicy(style, scripts, true), style);
-}
-
-std::string folderOf(const std::string& relativePath)
-{
-    const auto slash = relativePath.find_last_of('/');
-    return slash == std::string::npos ? std::string() : relativePath.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& relativePath)
-{
-    return relativePath.substr(relativePath.find_last_of('/') + 1);
-}
-
-void appendFact(std::string& out, std::string_view term, std::string_view value)
-{
-    out += "<dt>";
-    out += term;
-    out += "</dt><dd>";
-    appendHtmlEscaped(out, value);
-    out += "</dd>";
-}
-
 std::string pagePath(const Document& document, std::string_view ending)
 {
     return std::string(kDocumentsFolder) + "/" + document.page + std::string(ending);
-}
-
-std::string indexPage(const std::vector<Document>& documents, const std::vector<Problem>& problems,
-                      std::string_view searchVersion)
-{
-    const PageScripts scripts = searchScripts();
-    std::string out = siteHead("Documents", scripts);
-    out += "<h1>Documents</h1>\n<p>" + report::grouped(documents.size()) +
-           (documents.size() == 1 ? " document" : " documents");
-    if (!problems.empty())
-        out += "; <a href=\"problems.html\">" + report::grouped(problems.size()) +
-               (problems.size() == 1 ? " file" : " files") + " not loaded</a>";
-    out += "</p>\n" + searchSection(searchVersion) + "<ul class=\"cards\">\n";
-    for (const auto& document : documents) {
-        const std::string title = titlePhrase(*document.image.segment);
-        out += "<li class=\"card\"><a href=\"" + pagePath(document, ".html") + "\"><img src=\"" +
-               pagePath(document, ".png") + "\" width=\"360\" height=\"200\" loading=\"lazy\" alt=\"";
-        appendHtmlEscaped(out, "The first screen of " + fileNameOf(document.relativePath));
-        out += "\"></a><h2>";
-        appendHtmlEscaped(out, title);
-        out += "</h2><dl>";
-        appendFact(out, "File", fileNameOf(document.relativePath));
-        appendFact(out, "Folder", folderOf(document.relativePath).empty() ? "." : folderOf(document.relativePath));
-        appendFact(out, "Size", report::grouped(document.bytes.size()) + " bytes");
-        appendFact(out, "Lines", report::grouped(DocumentHeader(*document.image.segment).lineCount()));
-        out += "</dl><a href=\"" + pagePath(document, ".html") + "\">view</a> · <a href=\"" +
-               pagePath(document, ".static.html") + "\">static page</a> · <a href=\"" + pagePath(document, ".txt") +
-               "\">text</a> · <a href=\"" + pagePath(document, ".exe") + "\" download=\"";
-        appendHtmlEscaped(out, fileNameOf(document.relativePath));
-        out += "\">image</a></li>\n";
-    }
-    out += "</ul>\n" + scriptElements(scripts) + "</body>\n</html>\n";
-    return out;
 }
 
 std::string problemsPage(const std::vector<Problem>& problems)
@@ -435,8 +361,15 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         return fail(searchVersion.error());
     if (const auto written = writer.write("problems.html", problemsPage(problems)); !written)
         return fail(written.error());
-    if (const auto written = writer.write("index.html", indexPage(documents, problems, *searchVersion)); !written)
-        return fail(written.error());
+    std::vector<IndexCard> cards;
+    for (const auto& document : documents)
+        cards.push_back(
+            indexCard(document.relativePath, pagePath(document, ""), document.bytes.size(), *document.image.segment));
+    const IndexAdditions search{searchSection(*searchVersion), searchScripts().files, std::string(searchStyle())};
+    for (const auto& file : indexFiles(std::move(cards), problems.size(), search)) {
+        if (const auto written = writer.write(file.name, file.contents); !written)
+            return fail(written.error());
+    }
 
     for (const auto& problem : problems)
         err << kProgram << " site: " << (folder / problem.relativePath).string() << ": " << problem.reason << '\n';

@@ -17,10 +17,6 @@
 
 namespace selfview::app {
 
-namespace {
-
-// Where each bookmark's F-key takes a reader who has just started the document: the line at the
-// top of the window after the jump, found by the jump itself. Nothing for a digit without a marker.
 std::array<std::optional<std::uint16_t>, 10> bookmarkLines(const Segment& segment)
 {
     std::array<std::optional<std::uint16_t>, 10> lines;
@@ -39,6 +35,8 @@ std::array<std::optional<std::uint16_t>, 10> bookmarkLines(const Segment& segmen
     }
     return lines;
 }
+
+namespace {
 
 // One text line at its full length in the viewer's markup reading, from `attribute` on. The
 // drawer stops after the 80th cell, so only the escapes before that carry to the next line.
