@@ -90,7 +90,7 @@ async function untilScreenIs(page, keys) {
 
 test("a site page runs the shared engine from disk and from a server, at its link's line", async () => {
   const assets = readdirSync(join(site, "assets")).filter((name) => name !== "evil.js").sort();
-  assert.deepEqual(assets, ["engine-wasm.js", "engine.js", "page.js"]);
+  assert.deepEqual(assets, ["cards.js", "engine-wasm.js", "engine.js", "index.js", "page.js"]);
   const cases = [
     { fragment: "#line=40", keys: "Down*39", press: "ArrowDown", then: "Down*40" },
     { fragment: "#find=needle", keys: 'f "needle" Enter', press: "ArrowUp", then: 'f "needle" Enter Up' },
