@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.encoding = (data[0] & 1) != 0 ? SourceEncoding::Cp437 : SourceEncoding::Utf8;
     options.tabStop = ((data[0] >> 1) | data[1] << 7) % (kMaxTabStop + 1);
     const std::size_t titleLength = std::min<std::size_t>(data[2], size - 3);
-    options.title.assign(reinterpret_cast<const char*>(data + 3), titleLength);
+    options.titleBytes.assign(reinterpret_cast<const char*>(data + 3), titleLength);
     options.sourceName = "fuzz.txt";
     const std::span<const std::uint8_t> text(data + 3 + titleLength, size - 3 - titleLength);
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string source = extractText(*loaded->segment, TextFormat::Source);
     MakeOptions again;
-    again.title = options.title;
+    again.titleBytes = options.titleBytes;
     const auto remade = makeImage(bytesOf(source), again, embedded::viewerCode());
     if (!remade)
         fail("the source text of an image is refused", remade.error().message);

@@ -394,6 +394,10 @@ TEST_F(CommandLineTest, EachKindOfErrorGetsItsAdviceAndStatus)
         {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "caf\xE9"},
          app::kExitUsage,
          "selfview: --title: byte E9h at character 4 is not UTF-8\n"},
+        // A C1 control is named, never shown: a terminal would act on it.
+        {{"make", path("doc.txt"), "-o", path("x.exe"), "--title", "A\u009B"},
+         app::kExitUsage,
+         "selfview: --title: U+009B at character 2 has no code page 437 form; replace it, or add --substitute\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
@@ -587,6 +591,8 @@ TEST_F(CommandLineTest, TheTitleRowHoldsTheGivenPhraseEvenAnEmptyOne)
         {{"--title", ""}, "                                              USE ARROW KEYS TO SCROLL TEXT\n"},
         {{"--title", "\u00D8rsted\u2019s", "--substitute"},
          "    Orsted's                                  USE ARROW KEYS TO SCROLL TEXT\n"},
+        {{"--title", "R\u00C9SUM\u00C9"},
+         "    R\u00C9SUM\u00C9                                    USE ARROW KEYS TO SCROLL TEXT\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstRow);

@@ -12,6 +12,7 @@
 #include "app/shot.h"
 #include "convert/ansi_text.h"
 #include "convert/convert.h"
+#include "image/cp437.h"
 #include "image/extract.h"
 #include "image/image_file.h"
 #include "platform/key_script.h"
@@ -76,7 +77,7 @@ TEST(ConvertRoundTrip, AnsiTextMadeBackShowsTheSameScreens)
         EXPECT_TRUE(converted->warnings.empty()) << converted->warnings.front();
         MakeOptions options;
         options.encoding = converted->encoding;
-        options.title = converted->title.value_or("");
+        options.titleBytes = cp437::bytesOfFitted(converted->title.value_or(""));
         auto remade = makeImage(converted->markup, options, embedded::viewerCode());
         ASSERT_TRUE(remade.ok()) << remade.error().message;
         for (const char* keys : {"", "PgDn", "PgDn*2", "PgDn*5", "PgDn*11", "End", "End PgUp", "F1", "F2", "F3", "F4",

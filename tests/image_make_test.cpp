@@ -64,7 +64,7 @@ TEST(MakeImage, MzHeaderFieldsFollowTheFileSize)
 
 TEST(MakeImage, LaysOutTheWholeFile)
 {
-    auto made = make("~1FHello\nWorld\n", {.title = "MY TITLE"});
+    auto made = make("~1FHello\nWorld\n", {.titleBytes = "MY TITLE"});
     ASSERT_TRUE(made.ok()) << made.error().message;
     const auto& file = made->fileBytes;
     const std::string stored = "~1FHello\r\nWorld\r\n\x1A";
@@ -354,24 +354,19 @@ TEST(MakeImage, RefusesADocumentThatComesWithinOneKilobyteOfTheStack)
               "lines");
 }
 
-TEST(MakeImage, SetsTheTitlePhraseFromUtf8)
+// The phrase comes fitted to the code page (make fits and checks --title); the maker checks only
+// that it fits the title row.
+TEST(MakeImage, SetsTheTitlePhraseFromItsCodePageBytes)
 {
-    auto made = make("x\n", {.title = "R\u00c9SUM\u00c9"});
+    auto made = make("x\n", {.titleBytes = "R\x90SUM\x90"});
     ASSERT_TRUE(made.ok()) << made.error().message;
     const auto title = made->fileBytes.begin() + layout::fileOffset(layout::kTitleRow) + 4;
     EXPECT_EQ(std::string(title, title + 7), "R\x90SUM\x90 ");
 
-    EXPECT_TRUE(make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes, 'T')}).ok());
-    auto tooLong = make("x\n", {.title = std::string(fixed::kTitlePhraseMaxBytes + 1, 'T')});
+    EXPECT_TRUE(make("x\n", {.titleBytes = std::string(fixed::kTitlePhraseMaxBytes, 'T')}).ok());
+    auto tooLong = make("x\n", {.titleBytes = std::string(fixed::kTitlePhraseMaxBytes + 1, 'T')});
     ASSERT_FALSE(tooLong.ok());
     EXPECT_EQ(tooLong.error().kind, ErrorKind::BadTitle);
-    auto noGlyph = make("x\n", {.title = "PRICE \u20AC"});
-    ASSERT_FALSE(noGlyph.ok());
-    EXPECT_EQ(noGlyph.error().kind, ErrorKind::BadTitle);
-    auto control = make("x\n", {.title = "A\u009B"});
-    ASSERT_FALSE(control.ok());
-    EXPECT_EQ(control.error().message, "U+009B at character 2 has no code page 437 form; replace it");
-    EXPECT_NE(noGlyph.error().message.find("U+20AC"), std::string::npos);
 }
 
 TEST(MakeImage, WarnsWhenAnMzSizeFieldHoldsCtrlZAndSaysHowManyCharactersAvoidIt)

@@ -46,29 +46,19 @@ bool holdsAnImage(std::span<const std::uint8_t> bytes)
 
 // The title row of a text viewed straight away names its file: the whole name where it fits,
 // else the file's own name, cut to the title's room. Characters the code page lacks in their
-// nearest forms.
+// nearest forms; the phrase in the code page's bytes, one a character.
 std::string titleNaming(const std::string& path)
 {
-    std::string name = shownName(path);
     const auto fitted = [](const std::string& text) {
         const auto fit =
             convert::fitToCodePage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                    convert::OutsideCharacters::Substitute, "the title", convert::TextShape::Phrase);
-        return fit ? fit->text : std::string();
+        return fit ? cp437::bytesOfFitted(fit->text) : std::string();
     };
-    std::string title = fitted(name);
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < title.size();
-         at += cp437::decodeUtf8(title, at).value_or(cp437::DecodedCharacter{}).length)
-        ++characters;
-    if (characters <= fixed::kTitlePhraseMaxBytes)
+    const std::string title = fitted(shownName(path));
+    if (title.size() <= fixed::kTitlePhraseMaxBytes)
         return title;
-    title = fitted(std::filesystem::path(path).filename().string());
-    // Cut at a character's start: every one the title row holds is one byte of the code page.
-    std::size_t at = 0;
-    for (std::size_t kept = 0; at < title.size() && kept < fixed::kTitlePhraseMaxBytes; ++kept)
-        at += cp437::decodeUtf8(title, at).value_or(cp437::DecodedCharacter{}).length;
-    return title.substr(0, at);
+    return fitted(std::filesystem::path(path).filename().string()).substr(0, fixed::kTitlePhraseMaxBytes);
 }
 
 // A text viewed straight away: made into an image in memory, as make would make it, with every
@@ -102,7 +92,7 @@ Result<LoadedImage> imageOfText(const CommandLine& commandLine, std::span<const 
     if (kind.kind != convert::InputKind::Plain && !kind.reason.empty())
         err << kProgram << ": " << report::shownMessage(name + ": " + kind.reason) << '\n';
     MakeOptions options;
-    options.title = titleNaming(commandLine.image);
+    options.titleBytes = titleNaming(commandLine.image);
     options.encoding = converted->encoding;
     options.tabStop = commandLine.tabStop;
     options.sourceName = name;

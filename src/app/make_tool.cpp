@@ -6,6 +6,7 @@
 #include "app/tool_files.h"
 #include "app/tools.h"
 #include "convert/binary_input.h"
+#include "image/cp437.h"
 #include "image/make_image.h"
 #include "image/report_format.h"
 #include "platform/whole_files.h"
@@ -69,7 +70,7 @@ int runMake(const CommandLine& commandLine, std::ostream& err)
         return reportFailure(Error{fittedTitle.error().message, ErrorKind::BadTitle}, err);
 
     MakeOptions options;
-    options.title = fittedTitle->text;
+    options.titleBytes = cp437::bytesOfFitted(fittedTitle->text);
     options.encoding = converted->encoding;
     options.tabStop = commandLine.tabStop;
     options.sourceName = conversion->sourceName;

@@ -151,6 +151,14 @@ std::u32string charactersOf(std::string_view utf8)
     return out;
 }
 
+std::string bytesOfFitted(std::string_view utf8)
+{
+    std::string out;
+    for (const char32_t character : charactersOf(utf8))
+        out.push_back(static_cast<char>(byteOf(character).value_or('?')));
+    return out;
+}
+
 std::string utf8Of(std::u32string_view characters)
 {
     std::string out;

@@ -51,4 +51,8 @@ inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text, std::si
 std::u32string charactersOf(std::string_view utf8);
 std::string utf8Of(std::u32string_view characters);
 
+// The bytes of text already fitted to the code page (convert/unicode_text.h), each character as
+// its byte; a character it lacks, which fitting never leaves, as "?".
+std::string bytesOfFitted(std::string_view utf8);
+
 }  // namespace selfview::cp437

@@ -180,27 +180,6 @@ private:
     std::uint32_t column_ = 1;
 };
 
-Result<std::string> titlePhraseBytes(const std::string& phrase)
-{
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size());
-    std::string out;
-    std::size_t character = 1;
-    for (std::size_t at = 0; at < bytes.size(); ++character) {
-        const auto decoded = cp437::decodeUtf8(bytes, at);
-        if (!decoded)
-            return Error{"byte " + hexByte(bytes[at]) + " at character " + std::to_string(character) + " is not UTF-8",
-                         ErrorKind::BadTitle};
-        const auto stored = cp437::byteOf(decoded->character);
-        if (!stored)
-            return Error{quoted(decoded->character) + " at character " + std::to_string(character) +
-                             " has no code page 437 form; replace it",
-                         ErrorKind::BadTitle};
-        out.push_back(static_cast<char>(*stored));
-        at += decoded->length;
-    }
-    return out;
-}
-
 }  // namespace
 
 Result<StoredText> storedTextFromSource(std::span<const std::uint8_t> source, const MakeOptions& options)
@@ -267,10 +246,8 @@ Result<MadeImage> layOutPart(std::span<const std::uint8_t> storedText, const std
 Result<std::vector<MadeImage>> makeImages(std::span<const std::uint8_t> source, const MakeOptions& options,
                                           std::span<const std::uint8_t> codeZone, bool split)
 {
-    auto phrase = titlePhraseBytes(options.title);
-    if (!phrase)
-        return phrase.error();
-    if (auto title = titleRowFor(*phrase); !title)
+    const std::string& phrase = options.titleBytes;
+    if (auto title = titleRowFor(phrase); !title)
         return Error{title.error().message, ErrorKind::BadTitle};
     auto text = storedTextFromSource(source, options);
     if (!text)
@@ -279,7 +256,7 @@ Result<std::vector<MadeImage>> makeImages(std::span<const std::uint8_t> source, 
     const SplitPlan plan = planSplit(*text);
     std::vector<MadeImage> images;
     if (plan.storedBytes <= kDocumentRoomBytes) {
-        auto made = layOutPart(text->bytes, *phrase, options, codeZone, 1);
+        auto made = layOutPart(text->bytes, phrase, options, codeZone, 1);
         if (!made)
             return made.error();
         images.push_back(std::move(*made));
@@ -288,7 +265,7 @@ Result<std::vector<MadeImage>> makeImages(std::span<const std::uint8_t> source, 
         if (!split || parts.empty())
             return tooLarge(plan, options);
         for (std::size_t k = 0; k < parts.size(); ++k) {
-            auto made = layOutPart(parts[k].storedText, partTitle(*phrase, k + 1, parts.size()), options, codeZone,
+            auto made = layOutPart(parts[k].storedText, partTitle(phrase, k + 1, parts.size()), options, codeZone,
                                    parts[k].firstLine + 1);
             if (!made)
                 return made.error();

@@ -15,7 +15,9 @@ namespace selfview {
 enum class SourceEncoding { Utf8, Cp437 };
 
 struct MakeOptions {
-    std::string title{fixed::kDefaultTitlePhrase};  // UTF-8
+    // Code page 437 bytes, as the title row holds them: a phrase from the command line is fitted
+    // to the code page (and refused there) before it comes here.
+    std::string titleBytes{fixed::kDefaultTitlePhrase};
     SourceEncoding encoding = SourceEncoding::Utf8;
     int tabStop = 8;  // 0 keeps TAB bytes
     std::string sourceName = "-";
