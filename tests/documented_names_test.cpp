@@ -309,12 +309,15 @@ struct NamedValues {
 };
 std::vector<NamedValues> namedValues()
 {
-    return {{"", "--input", app::namesOf(app::kInputKinds)},
-            {"make", "--input", app::namesOf(app::kInputKinds)},
-            {"make", "--form-feed", app::namesOf(app::kFormFeeds)},
-            {"text", "--format", app::namesOf(app::kTextOutputs)},
-            {"shot", "--format", app::namesOf(app::kShotFormats)},
-            {"shot", "--font-width", app::namesOf(app::kFontWidths)}};
+    // make's own encodings by their first names, then those of iconv's it suggests.
+    std::vector<std::string> encodings{std::string(app::nameOf(app::kOwnEncodings, SourceEncoding::Utf8)),
+                                       std::string(app::nameOf(app::kOwnEncodings, SourceEncoding::Cp437))};
+    encodings.insert(encodings.end(), app::kSuggestedEncodings.begin(), app::kSuggestedEncodings.end());
+    return {
+        {"", "--input", app::namesOf(app::kInputKinds)},         {"make", "--encoding", encodings},
+        {"make", "--input", app::namesOf(app::kInputKinds)},     {"make", "--form-feed", app::namesOf(app::kFormFeeds)},
+        {"text", "--format", app::namesOf(app::kTextOutputs)},   {"shot", "--format", app::namesOf(app::kShotFormats)},
+        {"shot", "--font-width", app::namesOf(app::kFontWidths)}};
 }
 
 // The paragraph selfview(1) gives `option` of `command` (of the program itself for none): the

@@ -10,4 +10,12 @@ std::string listedNames(const std::vector<std::string>& names, std::string_view 
     return text;
 }
 
+std::string suggestedEncodings()
+{
+    std::string text;
+    for (const auto name : kSuggestedEncodings)
+        text += std::string(name) + ", ";
+    return text + "...";
+}
+
 }  // namespace selfview::app

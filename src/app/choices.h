@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "image/make_image.h"
 #include "picture/vga_font.h"
 
 namespace selfview::app {
@@ -66,6 +67,21 @@ inline constexpr std::array<Choice<picture::CellWidth>, 2> kFontWidths{{
     {"8", picture::CellWidth::EightDots, "640 pixels a row"},
     {"9", picture::CellWidth::NineDots, "720 pixels a row"},
 }};
+
+// --encoding: the two encodings make reads itself, by each of their names (in any case), and
+// the others of iconv's that --help, the refusal of an unknown name and the completions suggest.
+inline constexpr std::array<Choice<SourceEncoding>, 5> kOwnEncodings{{
+    {"utf8", SourceEncoding::Utf8, "the default, unless a byte order mark says UTF-16 or UTF-32"},
+    {"utf-8", SourceEncoding::Utf8, ""},
+    {"cp437", SourceEncoding::Cp437, "the PC's own bytes"},
+    {"ibm437", SourceEncoding::Cp437, ""},
+    {"437", SourceEncoding::Cp437, ""},
+}};
+inline constexpr std::array<std::string_view, 5> kSuggestedEncodings{"latin1", "cp1252", "koi8-r", "cp866",
+                                                                     "shift_jis"};
+
+// "latin1, cp1252, ..., shift_jis, ...": the suggested encodings, and that there are more.
+std::string suggestedEncodings();
 
 // The value of the choice named `name`, or none.
 template <class Value, std::size_t N>

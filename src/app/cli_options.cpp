@@ -41,6 +41,19 @@ CLI::Option* addChoice(CLI::App& command, const std::string& name, Target& targe
         ->check(oneOf(namesOf(choices)));
 }
 
+// "utf8 (the default, ...), cp437 (the PC's own bytes)": each of make's own encodings by its first
+// name, with what it means.
+std::string ownEncodings()
+{
+    std::string text;
+    for (const auto& encoding : kOwnEncodings) {
+        if (!encoding.meaning.empty())
+            text +=
+                (text.empty() ? "" : ", ") + std::string(encoding.name) + " (" + std::string(encoding.meaning) + ")";
+    }
+    return text;
+}
+
 // text, info, shot, tour and html each take one image, named the same way.
 void addImageArgument(CLI::App& command, CommandLine& commandLine)
 {
@@ -81,9 +94,8 @@ void addMakeOptions(CLI::App& make, CommandLine& commandLine)
                         " characters (default \"" + std::string(fixed::kDefaultTitlePhrase) + "\")")
         ->type_name("PHRASE");
     make.add_option("--encoding", commandLine.encoding,
-                    "how TEXT is written: utf8 (the default, unless a byte order mark says UTF-16 or "
-                    "UTF-32), cp437 (the PC's own bytes), or any other encoding iconv knows (latin1, cp1252, "
-                    "koi8-r, shift_jis, ...)")
+                    "how TEXT is written: " + ownEncodings() + ", or any other encoding iconv knows (" +
+                        suggestedEncodings() + ")")
         ->type_name("NAME");
     make.add_option("--tabs", commandLine.tabStop,
                     "tab stops every N columns, 1 to " + std::to_string(kMaxTabStop) +

@@ -1,5 +1,6 @@
 #include "app/conversion_options.h"
 
+#include "app/choices.h"
 #include "convert/encoding.h"
 #include "platform/whole_files.h"
 
@@ -11,15 +12,16 @@ Result<void> setEncoding(convert::ConvertOptions& conversion, const std::string&
     for (const char letter : name)
         folded.push_back(letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter);
     conversion.encodingGiven = !name.empty();
-    if (name.empty() || folded == "utf8" || folded == "utf-8")
+    if (name.empty())
         return {};
-    if (folded == "cp437" || folded == "ibm437" || folded == "437") {
-        conversion.encoding = SourceEncoding::Cp437;
+    if (const auto own = valueNamed(kOwnEncodings, folded)) {
+        conversion.encoding = *own;
         return {};
     }
     if (!convert::iconvKnows(name))
-        return Error{name + ": iconv knows no such encoding; iconv -l lists those it does (utf8, cp437, latin1, "
-                            "cp1252, koi8-r, cp866, shift_jis, ...)",
+        return Error{name + ": iconv knows no such encoding; iconv -l lists those it does (" +
+                         std::string(nameOf(kOwnEncodings, SourceEncoding::Utf8)) + ", " +
+                         std::string(nameOf(kOwnEncodings, SourceEncoding::Cp437)) + ", " + suggestedEncodings() + ")",
                      ErrorKind::BadEncoding};
     conversion.iconvEncoding = name;
     return {};
