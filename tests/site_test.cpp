@@ -90,7 +90,7 @@ protected:
         ASSERT_EQ(make("first.txt", "in/sub dir/Notes & <more>!.bin", "THIRD"), 0);
         const std::string image = fileText(folder / "in/Same.exe");
         writeFileText(folder / "in/sub dir/cut.exe", image.substr(0, 600));
-        writeFileText(folder / "in/readme.txt", "just a text, no image\n");
+        writeFileText(folder / "in/archive.zip", std::string("PK\x03\x04\0\0\0\0", 8));
     }
     int make(const std::string& text, const std::string& image, const std::string& title)
     {
@@ -155,7 +155,7 @@ TEST_F(SiteTest, EveryDocumentHasItsCardAndFilesAndTheBrokenOnesAreListed)
     EXPECT_NE(problems.find("<code>sub dir/cut.exe</code>: not a viewable document image: the file holds 600 bytes"),
               std::string::npos)
         << problems;
-    EXPECT_NE(problems.find("<code>readme.txt</code>: not a viewable document image"), std::string::npos);
+    EXPECT_NE(problems.find("<code>archive.zip</code>: not a viewable document image"), std::string::npos);
     EXPECT_NE(outcome.err.find("selfview site: " + path("in/sub dir/cut.exe") + ": not a viewable"), std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("3 documents in " + path("site/index.html") + "; 2 files not loaded"), std::string::npos)
@@ -243,10 +243,11 @@ TEST_F(SiteTest, ASecondRunRewritesOnlyWhatChanged)
     }
     std::ranges::sort(rewritten);
     // The search's index names the changed document's words, the card data its title, and the
-    // index page their versions.
-    EXPECT_EQ(rewritten, (std::vector<std::string>{"assets/cards.js", "assets/page.js", "d/same.exe", "d/same.html",
-                                                   "d/same.lines.js", "d/same.png", "d/same.static.html", "d/same.txt",
-                                                   "index.html", "search/documents.js", "search/w.js"}));
+    // index page their versions; the manifest keeps the files' times.
+    EXPECT_EQ(rewritten,
+              (std::vector<std::string>{".selfview-manifest", "assets/cards.js", "assets/page.js", "d/same.exe",
+                                        "d/same.html", "d/same.lines.js", "d/same.png", "d/same.static.html",
+                                        "d/same.txt", "index.html", "search/documents.js", "search/w.js"}));
     EXPECT_NE(fileText(glue), spoilt);
 }
 

@@ -60,7 +60,7 @@ _selfview()
         shot) options="--keys --format -o --output --font-width --scale -h --help" ;;
         tour) options="--keys -o --output --font-width --scale --delay --end-delay --loop -h --help" ;;
         html) options="--static -o --output -h --help" ;;
-        site) options="-o --output --force -h --help" ;;
+        site) options="-o --output --force --texts -j --jobs -h --help" ;;
         help) options="-h --help" ;;
         *) options="-h --help --version --no-center --input" ;;
         esac

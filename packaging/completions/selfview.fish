@@ -46,3 +46,5 @@ complete -c selfview -n "__fish_seen_subcommand_from html" -l static -d 'the who
 
 complete -c selfview -n "__fish_seen_subcommand_from site" -s o -l output -x -a '(__fish_complete_directories)' -d 'the folder to write the site into'
 complete -c selfview -n "__fish_seen_subcommand_from site" -l force -d 'write into a folder that is not a site made by selfview site'
+complete -c selfview -n "__fish_seen_subcommand_from site" -l texts -d 'take plain, markup and ANSI texts too'
+complete -c selfview -n "__fish_seen_subcommand_from site" -s j -l jobs -x -d 'documents made at once'

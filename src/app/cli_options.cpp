@@ -4,6 +4,7 @@
 
 #include "app/choices.h"
 #include "app/cli_parts.h"
+#include "app/site_build.h"
 #include "convert/ansi_screen.h"
 #include "convert/plain_text.h"
 #include "image/make_image.h"
@@ -198,6 +199,13 @@ void addSiteOptions(CLI::App& site, CommandLine& commandLine)
     addOutputOption(site, commandLine, "the folder to write the site into", "SITE");
     site.get_option("--output")->required();
     site.add_flag("--force", commandLine.force, "write into a folder that is not a site made by selfview site");
+    site.add_flag("--texts", commandLine.texts,
+                  "take plain, markup and ANSI texts too, each made into an image as make would");
+    site.add_option("-j,--jobs", commandLine.jobs,
+                    "make N documents at once, 1 to " + std::to_string(kMaxSiteJobs) +
+                        "; the default is one for each processor core")
+        ->type_name("N")
+        ->check(wholeNumber(1, kMaxSiteJobs));
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct CommandLine {
     bool keepTopLeft = false;         // View, --no-center: the screen at the top left of a larger terminal
     bool staticPage = false;          // Html: the whole text instead of the viewer
     bool force = false;               // Site: write into a folder that is no site made by site
+    bool texts = false;               // Site: texts too, made into images as make would
+    int jobs = 0;                     // Site: documents made at once; 0 for the default
 };
 
 // Exit statuses: success, a failure, a usage error.

@@ -35,14 +35,16 @@ Result<std::vector<std::uint8_t>> readViewedBytes(const std::string& path)
                              " bytes, more than any image or text the viewer takes");
 }
 
-// Whether the bytes mean to be an image, sound or not: an MZ file of an image's size. Anything
-// else the viewer takes for a text, an empty file too.
+}  // namespace
+
 bool holdsAnImage(std::span<const std::uint8_t> bytes)
 {
     const auto loaded = loadImage(bytes.first(std::min(bytes.size(), kMaxImageFileBytes)), "");
     return bytes.size() <= kMaxImageFileBytes && (loaded.ok() || (loaded.error().kind != ErrorKind::NotAnImage &&
                                                                   loaded.error().kind != ErrorKind::EmptyImage));
 }
+
+namespace {
 
 // The title row of a text viewed straight away names its file: the whole name where it fits,
 // else the file's own name, cut to the title's room. Characters the code page lacks in their
@@ -61,11 +63,10 @@ std::string titleNaming(const std::string& path)
     return fitted(std::filesystem::path(path).filename().string()).substr(0, fixed::kTitlePhraseMaxBytes);
 }
 
-// A text viewed straight away: made into an image in memory, as make would make it, with every
-// character the code page lacks in its nearest form. A text that is not UTF-8 is read in the
-// encoding it most likely has; a text too large for one image shows its first part. What was
-// chosen for the reader is told on `err`, where it may surprise.
-Result<LoadedImage> imageOfText(const CommandLine& commandLine, std::span<const std::uint8_t> text, std::ostream& err)
+}  // namespace
+
+Result<std::vector<std::uint8_t>> imageFileOfText(const CommandLine& commandLine, std::span<const std::uint8_t> text,
+                                                  std::ostream& err)
 {
     const std::string name = shownName(commandLine.image);
     const auto kind = inputKindOf(commandLine, text);
@@ -110,7 +111,18 @@ Result<LoadedImage> imageOfText(const CommandLine& commandLine, std::span<const 
     }
     if (!made)
         return made.error();
-    return loadImage(made->fileBytes, name);
+    return std::move(made->fileBytes);
+}
+
+namespace {
+
+// A text viewed straight away, made into an image in memory.
+Result<LoadedImage> imageOfText(const CommandLine& commandLine, std::span<const std::uint8_t> text, std::ostream& err)
+{
+    const auto bytes = imageFileOfText(commandLine, text, err);
+    if (!bytes)
+        return bytes.error();
+    return loadImage(*bytes, shownName(commandLine.image));
 }
 
 }  // namespace

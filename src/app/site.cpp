@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "app/html_page.h"
 #include "app/shot.h"
+#include "app/site_build.h"
 #include "app/site_index.h"
+#include "app/site_manifest.h"
 #include "app/site_search.h"
 #include "image/extract.h"
 #include "image/image_file.h"
@@ -65,6 +68,7 @@ struct Document {
     std::string page;  // the page name, without extension
     std::vector<std::uint8_t> bytes;
     LoadedImage image;
+    std::string hash;  // of the source file's content: the image, or the text it was made from
 };
 
 struct Problem {
@@ -122,97 +126,12 @@ Result<void> claimSite(const fs::path& site, bool force)
                  std::string(kSiteMarker) + "); name a new folder, or add --force to write into it"};
 }
 
-// What stands at `path` before a file is written there: nothing, or a regular file. A link or a
-// special file is taken away, so that nothing is written outside the site.
-Result<void> clearFor(const fs::path& path)
+std::string pagePath(const std::string& page, std::string_view ending)
 {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (!fs::exists(status) || fs::is_regular_file(status))
-        return {};
-    if (fs::is_directory(status))
-        return Error{path.string() + ": a folder stands where the site puts a file; move it away"};
-    fs::remove(path, error);
-    if (error)
-        return Error{path.string() + ": cannot remove it to write the site's file (" + error.message() + ")"};
-    return {};
+    return std::string(kDocumentsFolder) + "/" + page + std::string(ending);
 }
 
-// Whether the regular file at `path` holds `bytes` already, so that writing them changes nothing.
-bool holdsAlready(const fs::path& path, std::span<const std::uint8_t> bytes)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(path, error)) || fs::file_size(path, error) != bytes.size())
-        return false;
-    const auto old = platform::readFileBytes(path.string(), bytes.size());
-    return old && std::ranges::equal(*old, bytes);
-}
-
-std::span<const std::uint8_t> bytesOf(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::span<const std::uint8_t> bytesOf(std::span<const std::uint8_t> bytes) { return bytes; }
-
-class SiteWriter {
-public:
-    explicit SiteWriter(fs::path site) : site_(std::move(site)) {}
-
-    Result<void> makeFolder(std::string_view name)
-    {
-        const fs::path folder = site_ / name;
-        std::error_code error;
-        const auto status = fs::symlink_status(folder, error);
-        if (fs::exists(status) && !fs::is_directory(status)) {
-            if (const auto cleared = clearFor(folder); !cleared)
-                return cleared.error();
-        }
-        fs::create_directory(folder, error);
-        if (error)
-            return Error{folder.string() + ": cannot make the folder (" + error.message() + ")"};
-        return {};
-    }
-
-    // A file that holds these bytes already is left as it is, with its time, for servers and
-    // tools that go by it.
-    template <class Bytes> Result<void> write(const std::string& name, const Bytes& contents)
-    {
-        const fs::path path = site_ / name;
-        if (const auto cleared = clearFor(path); !cleared)
-            return cleared.error();
-        const auto bytes = bytesOf(contents);
-        written_.insert(name);
-        if (holdsAlready(path, bytes))
-            return {};
-        const auto written = platform::writeOutput(path.string(), bytes);
-        if (!written)
-            return written.error();
-        return {};
-    }
-
-    // The files in `folder` that this run did not write: of documents no longer in the folder
-    // read, left from an earlier run.
-    void removeLeftovers(std::string_view folder)
-    {
-        std::error_code error;
-        for (fs::directory_iterator entry(site_ / folder, error), end; !error && entry != end; entry.increment(error)) {
-            const std::string name = std::string(folder) + "/" + entry->path().filename().string();
-            std::error_code ignored;
-            if (!written_.contains(name) && !entry->is_directory(ignored))
-                fs::remove(entry->path(), ignored);
-        }
-    }
-
-private:
-    fs::path site_;
-    std::set<std::string> written_;
-};
-
-std::string pagePath(const Document& document, std::string_view ending)
-{
-    return std::string(kDocumentsFolder) + "/" + document.page + std::string(ending);
-}
+std::string pagePath(const Document& document, std::string_view ending) { return pagePath(document.page, ending); }
 
 std::string problemsPage(const std::vector<Problem>& problems)
 {
@@ -244,7 +163,7 @@ std::string firstScreenPicture(const std::vector<std::uint8_t>& bytes, const std
 }
 
 // The search's files; the version of the index, which the index page names.
-Result<std::string> writeSearchIndex(SiteWriter& writer, const std::vector<Document>& documents)
+Result<std::string> writeSearchIndex(const SiteWriter& writer, const std::vector<Document>& documents)
 {
     SearchIndex index;
     for (const auto& document : documents)
@@ -255,11 +174,12 @@ Result<std::string> writeSearchIndex(SiteWriter& writer, const std::vector<Docum
         if (const auto written = writer.write(name, contents); !written)
             return written.error();
     }
-    writer.removeLeftovers(kSearchFolder);
     return index.version();
 }
 
-Result<void> writeDocument(SiteWriter& writer, const Document& document)
+// A document's files are made from its source and its page name alone: the next run keeps them
+// as they are while those stay the same. What is made from all documents is written after them.
+Result<void> writeDocument(const SiteWriter& writer, const Document& document)
 {
     const Segment& segment = *document.image.segment;
     const std::string picture = firstScreenPicture(document.bytes, document.relativePath);
@@ -275,13 +195,53 @@ Result<void> writeDocument(SiteWriter& writer, const Document& document)
     return writer.write(pagePath(document, ".exe"), document.bytes);
 }
 
-// Where the reason names the file, it says so once: the list names it already.
-std::string reasonOf(const Error& error, const std::string& shown)
+// The image made of a text by an earlier run of the same build, read back from the site, where
+// the text is as it was and the image as that run left it.
+MadeBefore imagesMadeBefore(const std::optional<SiteManifest>& previous, const fs::path& site,
+                            const std::string& relative)
 {
-    std::string reason = error.message;
-    if (reason.starts_with(shown + ": "))
-        reason.erase(0, shown.size() + 2);
-    return reason;
+    if (!previous || previous->build != siteBuild())
+        return {};
+    return [&previous, site, relative](const std::string& hash) -> std::optional<std::vector<std::uint8_t>> {
+        const auto entry = previous->sources.find(relative);
+        if (entry == previous->sources.end() || entry->second.hash != hash)
+            return std::nullopt;
+        const std::string image = pagePath(entry->second.page, ".exe");
+        for (const auto& file : entry->second.files) {
+            if (file.name != image || stampOf(site / image) != file.stamp)
+                continue;
+            auto bytes = platform::readFileBytes((site / image).string(), kMaxImageFileBytes);
+            if (bytes)
+                return std::move(*bytes);
+        }
+        return std::nullopt;
+    };
+}
+
+// What this run made, for the next: each document's files as they stand now. A document whose
+// files cannot all be found is left out, and the next run makes it anew.
+SiteManifest manifestOf(const std::vector<Document>& documents, const SiteWriter& writer, const fs::path& site)
+{
+    SiteManifest manifest{siteBuild(), {}};
+    for (const auto& document : documents) {
+        ManifestEntry entry{document.hash, document.page, {}};
+        for (const auto& name : writer.madeFrom(document.relativePath)) {
+            const auto stamp = stampOf(site / name);
+            if (!stamp) {
+                entry.files.clear();
+                break;
+            }
+            entry.files.push_back({name, *stamp});
+        }
+        if (!entry.files.empty())
+            manifest.sources.emplace(document.relativePath, std::move(entry));
+    }
+    return manifest;
+}
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many)
+{
+    return report::grouped(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -313,24 +273,25 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
     if (const auto claimed = claimSite(site, commandLine.force); !claimed)
         return reportFailure(claimed.error(), err);
 
+    const unsigned jobs = commandLine.jobs > 0 ? static_cast<unsigned>(commandLine.jobs) : defaultSiteJobs();
+    const auto previous = readManifest(site);
+
     std::vector<Problem> problems;
     const auto files = filesUnder(folder, site, problems);
+    const std::size_t walkProblems = problems.size();
+    std::vector<SourceReading> readings(files.size());
+    forEachInParallel(files.size(), jobs, [&](std::size_t k) {
+        readings[k] = readSource(folder, files[k], commandLine.texts, imagesMadeBefore(previous, site, files[k]));
+    });
     std::vector<Document> documents;
-    for (const auto& relative : files) {
-        const fs::path path = folder / relative;
-        auto bytes = platform::readFileBytes(path.string(), kMaxImageFileBytes,
-                                             "more than " + report::grouped(kMaxImageFileBytes) +
-                                                 " bytes, more than any document image holds");
-        if (!bytes) {
-            problems.push_back({relative, reasonOf(bytes.error(), path.string())});
-            continue;
-        }
-        auto image = loadImage(*bytes, relative);
-        if (!image) {
-            problems.push_back({relative, reasonOf(image.error(), relative)});
-            continue;
-        }
-        documents.push_back({relative, "", std::move(*bytes), std::move(*image)});
+    std::size_t textsLeftOut = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        auto& reading = readings[k];
+        if (reading.kind == SourceReading::Kind::Document)
+            documents.push_back({files[k], "", std::move(reading.bytes), std::move(*reading.image), reading.hash});
+        else if (reading.kind == SourceReading::Kind::Problem)
+            problems.push_back({files[k], reading.reason});
+        textsLeftOut += reading.kind == SourceReading::Kind::TextLeftOut ? 1 : 0;
     }
     std::vector<std::string> paths;
     for (const auto& document : documents)
@@ -351,11 +312,29 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         if (const auto written = writer.write(asset.name, asset.contents); !written)
             return fail(written.error());
     }
-    for (const auto& document : documents) {
-        if (const auto written = writeDocument(writer, document); !written)
-            return fail(written.error());
+    // Each document on a thread of its own, its files kept where its source and page name are
+    // those of the last run; a failure is told for the first document that failed, whatever the
+    // order the threads came to them.
+    std::vector<Result<void>> outcomes(documents.size());
+    std::vector<char> kept(documents.size(), 0);
+    forEachInParallel(documents.size(), jobs, [&](std::size_t k) {
+        const Document& document = documents[k];
+        if (const auto files =
+                previous ? unchangedFiles(*previous, site, document.relativePath, document.hash, document.page)
+                         : std::nullopt) {
+            std::vector<std::string> names;
+            for (const auto& file : *files)
+                names.push_back(file.name);
+            writer.keep(document.relativePath, names);
+            kept[k] = 1;
+            return;
+        }
+        outcomes[k] = writeDocument(writer.forSource(document.relativePath), document);
+    });
+    for (const auto& outcome : outcomes) {
+        if (!outcome)
+            return fail(outcome.error());
     }
-    writer.removeLeftovers(kDocumentsFolder);
     const auto searchVersion = writeSearchIndex(writer, documents);
     if (!searchVersion)
         return fail(searchVersion.error());
@@ -370,14 +349,38 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         if (const auto written = writer.write(file.name, file.contents); !written)
             return fail(written.error());
     }
+    // Only once every file is written does the site know which are left over.
+    std::set<std::string> keptPages;
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+        if (kept[k] != 0)
+            keptPages.insert(documents[k].page);
+    }
+    writer.removeLeftovers(kDocumentsFolder, keptPages);
+    if (const auto written = writer.write(kSiteManifest, manifestText(manifestOf(documents, writer, site))); !written)
+        return fail(written.error());
 
-    for (const auto& problem : problems)
+    // The folder's problems, then each file's notes and problem in the files' order.
+    const auto tell = [&](const Problem& problem) {
         err << kProgram << " site: " << (folder / problem.relativePath).string() << ": " << problem.reason << '\n';
-    err << kProgram << " site: " << report::grouped(documents.size())
-        << (documents.size() == 1 ? " document" : " documents") << " in " << (site / "index.html").string();
+    };
+    std::for_each(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(walkProblems), tell);
+    for (std::size_t k = 0, next = walkProblems; k < files.size(); ++k) {
+        std::istringstream notes(readings[k].notes);
+        for (std::string line; std::getline(notes, line);)
+            err << kProgram << " site" << line.substr(std::string_view(kProgram).size()) << '\n';
+        if (readings[k].kind == SourceReading::Kind::Problem)
+            tell(problems[next++]);
+    }
+    err << kProgram << " site: " << counted(documents.size(), "document", "documents") << " in "
+        << (site / "index.html").string();
     if (!problems.empty())
-        err << "; " << report::grouped(problems.size()) << (problems.size() == 1 ? " file" : " files")
-            << " not loaded, listed in " << (site / "problems.html").string();
+        err << "; " << counted(problems.size(), "file", "files") << " not loaded, listed in "
+            << (site / "problems.html").string();
+    if (textsLeftOut > 0)
+        err << "; " << counted(textsLeftOut, "text", "texts") << " left out (--texts takes texts)";
+    if (const auto unchanged = static_cast<std::size_t>(std::ranges::count(kept, 1)); previous)
+        err << "; " << report::grouped(documents.size() - unchanged) << " made anew, " << report::grouped(unchanged)
+            << " unchanged";
     err << '\n';
     return kExitSuccess;
 }
