@@ -232,24 +232,23 @@ DosResult HostFiles::write(DosHandle handle, std::span<const std::uint8_t> bytes
                 return failure(errorFor(error, {}));
             return DosResult{0, DosError::None};
         }
-        const auto [written, error] = file.writer->write(bytes);
-        if (error == 0)
-            return DosResult{count, DosError::None};
-        // A full disk is no error to DOS: the write just comes back short.
-        if (error == ENOSPC || error == EDQUOT)
-            return DosResult{static_cast<std::uint16_t>(written), DosError::None};
-        return failure(errorFor(error, {}));
+        return writeResult(count, file.writer->write(bytes));
     }
 
     // A device or pipe has no end to cut.
     if (bytes.empty())
         return DosResult{0, DosError::None};
-    const auto [written, error] = writeAll(file.descriptor, bytes);
-    if (error == 0)
+    return writeResult(count, writeAll(file.descriptor, bytes));
+}
+
+DosResult HostFiles::writeResult(std::uint16_t count, WriteOutcome outcome) const
+{
+    if (outcome.error == 0)
         return DosResult{count, DosError::None};
-    if (error == ENOSPC || error == EDQUOT)
-        return DosResult{static_cast<std::uint16_t>(written), DosError::None};
-    return failure(errorFor(error, {}));
+    // A full disk is no error to DOS: the write just comes back short.
+    if (outcome.error == ENOSPC || outcome.error == EDQUOT)
+        return DosResult{static_cast<std::uint16_t>(outcome.written), DosError::None};
+    return failure(errorFor(outcome.error, {}));
 }
 
 DosResult HostFiles::close(DosHandle handle)

@@ -80,6 +80,8 @@ private:
     bool isViewedImage(const struct stat& status) const;
     std::filesystem::path pathOf(std::string_view name) const;
     DosError errorFor(int error, std::string_view name) const;
+    // What DOS says of a write of `count` bytes that came to `outcome`.
+    DosResult writeResult(std::uint16_t count, WriteOutcome outcome) const;
     DosError refusal(const WritePlan& plan, std::string_view name);
 
     std::filesystem::path folder_;

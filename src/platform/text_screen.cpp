@@ -46,42 +46,33 @@ void TextScreen::writeCell(std::uint8_t character, std::uint8_t attribute)
     rowChanges_[cursorRow_] = changes_;
 }
 
-void TextScreen::scrollUp(std::uint8_t lines, std::uint8_t fill, Window window)
-{
-    if (!fits(window))
-        return;
-    const int height = window.bottom - window.top + 1;
-    const int shift = lines == 0 || lines >= height ? height : lines;
-    for (int row = window.top; row <= window.bottom; ++row) {
-        const int source = row + shift;
-        auto* to = cells_[row].begin() + window.left;
-        auto* end = cells_[row].begin() + window.right + 1;
-        if (source <= window.bottom)
-            std::copy(cells_[source].begin() + window.left, cells_[source].begin() + window.right + 1, to);
-        else
-            std::fill(to, end, Cell{' ', fill});
-    }
-    ++changes_;
-    recordScroll(window, shift);
-}
+void TextScreen::scrollUp(std::uint8_t lines, std::uint8_t fill, Window window) { shiftRows(1, lines, fill, window); }
 
 void TextScreen::scrollDown(std::uint8_t lines, std::uint8_t fill, Window window)
 {
+    shiftRows(-1, lines, fill, window);
+}
+
+void TextScreen::shiftRows(int direction, std::uint8_t lines, std::uint8_t fill, Window window)
+{
     if (!fits(window))
         return;
+    // As the BIOS: no lines, or as many as the window has or more, blank the window.
     const int height = window.bottom - window.top + 1;
     const int shift = lines == 0 || lines >= height ? height : lines;
-    for (int row = window.bottom; row >= window.top; --row) {
-        const int source = row - shift;
+    // Rows in the order that reads each source row before it is written over.
+    for (int k = 0; k < height; ++k) {
+        const int row = direction > 0 ? window.top + k : window.bottom - k;
+        const int source = row + direction * shift;
         auto* to = cells_[row].begin() + window.left;
         auto* end = cells_[row].begin() + window.right + 1;
-        if (source >= window.top)
+        if (source >= window.top && source <= window.bottom)
             std::copy(cells_[source].begin() + window.left, cells_[source].begin() + window.right + 1, to);
         else
             std::fill(to, end, Cell{' ', fill});
     }
     ++changes_;
-    recordScroll(window, -shift);
+    recordScroll(window, direction * shift);
 }
 
 void TextScreen::newLine()

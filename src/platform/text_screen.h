@@ -73,6 +73,8 @@ public:
     std::uint64_t bells() const { return bells_; }
 
 private:
+    // direction 1 moves the window's text up, -1 down.
+    void shiftRows(int direction, std::uint8_t lines, std::uint8_t fill, Window window);
     void newLine();
     void rowsChanged(int first, int last);
     void recordScroll(Window window, int lines);
