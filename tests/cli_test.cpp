@@ -223,6 +223,7 @@ TEST_F(CommandLineTest, HelpAndVersionSucceed)
     EXPECT_EQ(run({"help"}).status, 0);
     EXPECT_EQ(run({"help"}).out, run({"--help"}).out);
     EXPECT_EQ(run({"help", "make"}).out, run({"make", "--help"}).out);
+    EXPECT_EQ(run({"help", "help"}).out, run({"help", "--help"}).out);
 }
 
 // The subcommands the main help lists, by the first word of each line under "Subcommands:".

@@ -155,8 +155,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
             out << app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal);
             return kExitSuccess;
         }
-        const auto topic = valueNamed(kCommands, helpTopic);
-        if (!topic || *topic == Verb::Help) {
+        if (!valueNamed(kCommands, helpTopic)) {
             err << kProgram << " help: " << report::shownMessage(unknownCommand(helpTopic)) << '\n';
             return kExitUsage;
         }

@@ -1,5 +1,6 @@
 // The selfview command line: what the reader asked for, parsed with CLI11. Only the parser's own
-// files (cli*.cpp, cli_parts.h) include CLI11, so that only the program and the command line's tests compile it.
+// files (cli*.cpp, cli_parts.h) include CLI11, so that only the program and the command line's
+// tests compile it.
 #pragma once
 
 #include <cstddef>
