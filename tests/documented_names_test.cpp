@@ -405,6 +405,31 @@ TEST(DocumentedNames, TheCompletionsAndTheManPageGiveEveryNameAnOptionTakes)
     }
 }
 
+// The manual's F7 lists the commands, each with its formats: the words of one command's entry,
+// "~1Aselfview text IMAGE~17 ..." up to the next.
+std::string manualEntryOf(const std::string& command)
+{
+    const std::string manual = fileText(SELFVIEW_MANUAL_TXT);
+    const std::string start = "~1Aselfview " + command + " ";
+    const std::size_t at = manual.find(start, manual.find("~#7"));
+    if (at == std::string::npos)
+        return {};
+    return manual.substr(at, manual.find("~1Aselfview ", at + start.size()) - at);
+}
+
+TEST(DocumentedNames, TheManualGivesEveryFormatOfTextAndShot)
+{
+    const std::map<std::string, std::vector<std::string>> formats{{"text", app::namesOf(app::kTextOutputs)},
+                                                                  {"shot", app::namesOf(app::kShotFormats)}};
+    for (const auto& [command, names] : formats) {
+        SCOPED_TRACE(command);
+        const std::string entry = manualEntryOf(command);
+        ASSERT_FALSE(entry.empty()) << "the manual's F7 lacks it";
+        for (const auto& name : names)
+            EXPECT_TRUE(holdsWord(entry, name)) << "the manual's F7 does not name " << name;
+    }
+}
+
 TEST(DocumentedNames, TheManPageListsEveryKeyNameTheParserTakes)
 {
     const auto page = linesOf(fileText(SELFVIEW_MAN_PAGE_1));
