@@ -356,8 +356,13 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
             keptPages.insert(documents[k].page);
     }
     writer.removeLeftovers(kDocumentsFolder, keptPages);
+    // The manifest vouches for files on the disk only.
+    if (const auto flushed = writer.flushToDisk(); !flushed)
+        return fail(flushed.error());
     if (const auto written = writer.write(kSiteManifest, manifestText(manifestOf(documents, writer, site))); !written)
         return fail(written.error());
+    if (const auto flushed = writer.flushToDisk(); !flushed)
+        return fail(flushed.error());
 
     // The folder's problems, then each file's notes and problem in the files' order.
     const auto tell = [&](const Problem& problem) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -215,7 +217,7 @@ Result<void> SiteWriter::write(const std::string& name, std::span<const std::uin
         return cleared.error();
     const bool same = holdsAlready(path, bytes);
     if (!same) {
-        if (const auto written = platform::writeOutput(path.string(), bytes); !written)
+        if (const auto written = platform::writeOutputFlushedLater(path.string(), bytes); !written)
             return written.error();
     }
     shared_->record(source_, {name}, !same);
@@ -225,6 +227,19 @@ Result<void> SiteWriter::write(const std::string& name, std::span<const std::uin
 Result<void> SiteWriter::write(const std::string& name, std::string_view text) const
 {
     return write(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<void> SiteWriter::flushToDisk() const
+{
+    const int folder = ::open(shared_->site.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::syncfs(folder) != 0) {
+        const int error = errno;
+        if (folder >= 0)
+            ::close(folder);
+        return Error{shared_->site.string() + ": cannot flush the site to the disk (" + std::strerror(error) + ")"};
+    }
+    ::close(folder);
+    return {};
 }
 
 void SiteWriter::keep(const std::string& source, const std::vector<std::string>& names) const

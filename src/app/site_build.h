@@ -65,9 +65,13 @@ public:
 
     // `bytes` as the site's file `name` (relative to the site's folder), written only where they
     // differ from what the file holds; a link or a special file at the name is taken away first,
-    // so that nothing is written outside the site.
+    // so that nothing is written outside the site. On the disk with the next flushToDisk.
     Result<void> write(const std::string& name, std::span<const std::uint8_t> bytes) const;
     Result<void> write(const std::string& name, std::string_view text) const;
+
+    // Every file written so far on the disk. A write does not wait for the disk on its own, as a
+    // site has thousands; a file stands whole or not at all under its name all the same.
+    Result<void> flushToDisk() const;
 
     // Files that an earlier run made from `source` and that stand as they are.
     void keep(const std::string& source, const std::vector<std::string>& names) const;

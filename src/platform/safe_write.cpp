@@ -319,7 +319,7 @@ int SafeWriter::flush()
         return 0;
     if (emptyAtFinish_ && cutHere() != 0)
         return failedError_;
-    if (::fsync(descriptor_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (syncToDisk_ && ::fsync(descriptor_) != 0 && errno != EINVAL && errno != EROFS) {
         fail(errno);
         return failedError_;
     }

@@ -92,6 +92,9 @@ public:
     int cutHere();
     // Flushes the new contents to the disk: 0, or why not (the name keeps the old contents).
     int flush();
+    // Leaves the flush to the disk to the caller, who writes many files and flushes them all at
+    // once at the end (syncfs): the name still holds the old file or the whole new one.
+    void leaveDiskFlushToCaller() { syncToDisk_ = false; }
     // Flushes, where that is not done yet, and gives the new contents the name: 0, or why not.
     int finish();
     bool failed() const { return failedError_ != 0; }
@@ -107,6 +110,7 @@ private:
     int failedError_ = 0;
     bool flushed_ = false;
     bool finished_ = false;
+    bool syncToDisk_ = true;
     // Replaced through a rename: the temporary name and the name it goes to.
     std::string temporary_{};
     std::string target_{};

@@ -60,7 +60,7 @@ Error cannotStart(const WritePlan& plan, const std::string& shownPath, int error
     return cannotWrite(shownPath, error);
 }
 
-Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8_t> bytes, bool flushNow)
 {
     const WritePlan plan = planWrite(path);
     SafeWriter::Started started;
@@ -81,6 +81,8 @@ Result<WriteNotes> writeFile(const std::string& path, std::span<const std::uint8
     }
     if (!started.writer)
         return cannotStart(plan, path, started.error);
+    if (!flushNow)
+        started.writer->leaveDiskFlushToCaller();
     int error = started.writer->write(bytes).error;
     if (error == 0)
         error = started.writer->finish();
@@ -191,7 +193,7 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::si
 Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     if (path != "-")
-        return writeFile(path, bytes);
+        return writeFile(path, bytes, true);
     if (const auto outcome = writeAll(STDOUT_FILENO, bytes); outcome.error != 0)
         return Error{"standard output: cannot write: " + std::string(std::strerror(outcome.error))};
     return WriteNotes{};
@@ -200,6 +202,11 @@ Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uin
 Result<WriteNotes> writeOutput(const std::string& path, std::string_view text)
 {
     return writeOutput(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<WriteNotes> writeOutputFlushedLater(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    return writeFile(path, bytes, false);
 }
 
 }  // namespace selfview::platform

@@ -48,6 +48,10 @@ using WriteNotes = std::vector<std::string>;
 Result<WriteNotes> writeOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 Result<WriteNotes> writeOutput(const std::string& path, std::string_view text);
 
+// The same for one of many files that the caller flushes to the disk together once all are
+// written (syncfs), rather than each on its own: the way a site of thousands of files is written.
+Result<WriteNotes> writeOutputFlushedLater(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // One of several files written together.
 struct OutputFile {
     std::string path;
