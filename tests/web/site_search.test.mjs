@@ -14,7 +14,7 @@ const input = join(folder, "in");
 mkdirSync(join(input, "sub"), { recursive: true });
 const documents = {
   "ALPHA.EXE": ["ALPHA", "~1FAlpha\r\nnothing here\r\na green Lantern by the door\r\n"],
-  "sub/BETA.EXE": ["BETA", "~1EBeta\r\nLANTERNS and lamps\r\nmore\r\nthe lan~0Ctern~0E is lit\r\n"],
+  "sub/BETA.EXE": ["BETA", "~1EBeta\r\nLANTERNS and lamps, one lantern\r\nmore\r\nthe lan~0Ctern~0E is lit\r\n"],
   "GAMMA.EXE": ["GAMMA", "~17Gamma\r\n" + "filler line\r\n".repeat(60) + "café ☺ lantern, green\r\n" +
                 "filler line\r\n".repeat(30)],
   "DELTA.EXE": ["DELTA", "~17Delta\r\nno light at all\r\nlamp\r\n"],
@@ -74,7 +74,9 @@ test("a word in three documents lists the three with their lines, the hits marke
     assert.deepEqual(results.map(({ title, href, context: line, marked }) => ({ title, href, line, marked })), [
       { title: "ALPHA", href: "d/alpha.html#line=3", line: "a green Lantern by the door", marked: ["Lantern"] },
       { title: "GAMMA", href: "d/gamma.html#line=62", line: "café ☺ lantern, green", marked: ["lantern"] },
-      { title: "BETA", href: "d/beta.html#line=2", line: "LANTERNS and lamps", marked: ["LANTERN"] },
+      // Two words that start with it on one line: the line once, both marked.
+      { title: "BETA", href: "d/beta.html#line=2", line: "LANTERNS and lamps, one lantern",
+        marked: ["LANTERN", "lantern"] },
       // The colour escapes inside the word are markup, not text: the word is read as shown.
       { title: "BETA", href: "d/beta.html#line=4", line: "the lantern is lit", marked: ["lantern"] },
     ]);

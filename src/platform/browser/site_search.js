@@ -91,31 +91,70 @@
     return words;
   }
 
-  function addPostings(encoded, lines) {
+  // A word's lines from its shard, "document:line,line;document:line" in base 36, each document
+  // counted on from the one before and each line from the one before in its document, added to
+  // `into` as document * kLineNumbers + line. Read by hand: a common word has a million.
+  function addPostings(encoded, into) {
     let document = 0;
-    for (const group of encoded.split(";")) {
-      const [documentStep, lineSteps] = group.split(":");
-      document += parseInt(documentStep, 36);
-      let line = 0;
-      for (const step of lineSteps.split(",")) {
-        line += parseInt(step, 36);
-        lines.add(document * kLineNumbers + line);
+    let line = 0;
+    let number = 0;
+    for (let at = 0; at <= encoded.length; ++at) {
+      const code = at < encoded.length ? encoded.charCodeAt(at) : 0x3B;
+      if (code >= 0x30 && code <= 0x39) {
+        number = number * 36 + code - 0x30;
+      } else if (code >= 0x61 && code <= 0x7A) {
+        number = number * 36 + code - 0x61 + 10;
+      } else if (code === 0x3A) {  // ":" after the document
+        document += number;
+        line = 0;
+        number = 0;
+      } else {  // "," or ";" after a line
+        line += number;
+        into.push(document * kLineNumbers + line);
+        number = 0;
       }
     }
   }
 
-  // Every line a word of the query starts a word on, as document * kLineNumbers + line.
+  // Sorted, each once.
+  function sortedOnce(values, sorted) {
+    const lines = Float64Array.from(values);
+    if (sorted) return lines;
+    lines.sort();
+    let kept = 0;
+    for (let k = 0; k < lines.length; ++k) {
+      if (k === 0 || lines[k] !== lines[kept - 1]) lines[kept++] = lines[k];
+    }
+    return lines.subarray(0, kept);
+  }
+
+  function intersection(a, b) {
+    const out = new Float64Array(Math.min(a.length, b.length));
+    let count = 0;
+    for (let i = 0, j = 0; i < a.length && j < b.length;) {
+      if (a[i] < b[j]) ++i;
+      else if (a[i] > b[j]) ++j;
+      else { out[count++] = a[i]; ++i; ++j; }
+    }
+    return out.subarray(0, count);
+  }
+
+  // Every line a word of the query starts a word on, sorted, as document * kLineNumbers + line.
   const linesOfWord = new Map();
   async function linesOf(word) {
     if (linesOfWord.has(word.key)) return linesOfWord.get(word.key);
     const names = rules.shards.filter((prefix) => word.hex.startsWith(prefix) || prefix.startsWith(word.hex));
     const shards = await Promise.all(names.map((prefix) => load("w" + prefix, `search/w${prefix}.js`)));
-    const lines = new Set();
+    const values = [];
+    let words = 0;
     for (const shard of shards) {
-      for (const [key, encoded] of Object.entries(shard)) {
-        if (key.startsWith(word.key)) addPostings(encoded, lines);
+      for (const key in shard) {
+        if (!key.startsWith(word.key)) continue;
+        addPostings(shard[key], values);
+        ++words;
       }
     }
+    const lines = sortedOnce(values, words <= 1);
     linesOfWord.set(word.key, lines);
     return lines;
   }
@@ -154,7 +193,7 @@
   }
 
   let generation = 0;
-  let found = [];
+  let found = new Float64Array(0);
   let foundWords = [];
   let shownCount = 0;
 
@@ -198,10 +237,10 @@
     try {
       await loadRules();
       const words = queryWords(query);
-      let lines = [];
+      let lines = new Float64Array(0);
       if (words.length > 0) {
-        const sets = (await Promise.all(words.map(linesOf))).sort((a, b) => a.size - b.size);
-        lines = [...sets[0]].filter((line) => sets.every((set) => set.has(line))).sort((a, b) => a - b);
+        const each = (await Promise.all(words.map(linesOf))).sort((a, b) => a.length - b.length);
+        lines = each.reduce(intersection);
       }
       if (mine !== generation) return;
       found = lines;
@@ -214,7 +253,10 @@
       } else if (lines.length === 0) {
         status.textContent = "No line holds every word of the search.";
       } else {
-        const documents = new Set(lines.map((line) => Math.floor(line / kLineNumbers))).size;
+        let documents = 0;
+        for (let k = 0; k < lines.length; ++k) {
+          if (k === 0 || Math.floor(lines[k] / kLineNumbers) !== Math.floor(lines[k - 1] / kLineNumbers)) ++documents;
+        }
         status.textContent = `${lines.length} ${lines.length === 1 ? "line" : "lines"} in ${documents} ` +
           `${documents === 1 ? "document" : "documents"}`;
       }
