@@ -40,6 +40,11 @@ private:
 // column skip stop at a CR or an LF, as the DOS viewer's routines do.
 enum class LineEnd { CarriageReturn, CarriageReturnOrLineFeed };
 
+constexpr bool endsLine(std::uint8_t byte, LineEnd end)
+{
+    return byte == kCarriageReturn || (end == LineEnd::CarriageReturnOrLineFeed && byte == kLineFeed);
+}
+
 // No line runs further than the segment is long: in a segment without the byte that ends it, a
 // reader stops after a whole segment's worth of bytes, so no walk can go round for ever.
 inline constexpr std::uint32_t kMaxLineBytes = layout::kSegmentBytes;
@@ -55,7 +60,7 @@ public:
         if (distance >= kMaxLineBytes)
             return std::nullopt;
         const std::uint8_t byte = rawAt(distance);
-        if (byte == kCarriageReturn || (end_ == LineEnd::CarriageReturnOrLineFeed && byte == kLineFeed))
+        if (endsLine(byte, end_))
             return std::nullopt;
         return byte;
     }
@@ -86,7 +91,7 @@ public:
     std::optional<std::uint8_t> at(std::uint32_t distance) const
     {
         const std::uint8_t byte = rawAt(distance);
-        if (byte == kCarriageReturn || (end_ == LineEnd::CarriageReturnOrLineFeed && byte == kLineFeed))
+        if (endsLine(byte, end_))
             return std::nullopt;
         return byte;
     }
