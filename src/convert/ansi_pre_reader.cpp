@@ -45,6 +45,12 @@ bool appendBounded(std::string& bytes, std::uint8_t byte)
     return true;
 }
 
+// A sequence's number with one more decimal digit (-1 for none yet), held at kMaxCsiNumber.
+long withDigit(long number, std::uint8_t digit)
+{
+    return std::min(kMaxCsiNumber, (number < 0 ? 0 : number) * 10 + (digit - '0'));
+}
+
 }  // namespace
 
 std::uint64_t PreReadReport::droppedTotal() const
@@ -244,7 +250,7 @@ std::size_t AnsiPreReader::readCsi(std::string_view text, std::size_t at)
             }
             if (!tooMany) {
                 long& number = numbers.back();
-                number = std::min(kMaxCsiNumber, (number < 0 ? 0 : number) * 10 + (byte - '0'));
+                number = withDigit(number, byte);
             }
             continue;
         }
@@ -398,7 +404,7 @@ void AnsiPreReader::stringSequence(char introducer, std::string_view body)
     for (const char digit : body) {
         if (digit < '0' || digit > '9')
             break;
-        number = std::min(kMaxCsiNumber, (number < 0 ? 0 : number) * 10 + (digit - '0'));
+        number = withDigit(number, static_cast<std::uint8_t>(digit));
     }
     drop(droppedOscName(number));
 }
