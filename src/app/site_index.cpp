@@ -28,9 +28,9 @@ const std::string kIndexScript = std::string(kSiteAssetsFolder) + "/index.js";
 // viewer's own page scales its screen. The grid's column is the picture and the card's padding.
 constexpr std::string_view kSiteStyle =
     "html { background: #000000; color: #aaaaaa; }\n"
-    "body { font: 16px/1.4 system-ui, sans-serif; margin: 0 auto; padding: 12px; max-width: 1720px; }\n"
+    "body { font: 16px/22px system-ui, sans-serif; margin: 0 auto; padding: 12px; max-width: 1720px; }\n"
     "a { color: #55ffff; }\n"
-    "h1 { color: #ffffff; font-size: 1.5em; margin: 0 0 4px; }\n"
+    "h1 { color: #ffffff; font-size: 24px; line-height: 30px; margin: 0 0 4px; }\n"
     ".summary, .shown { margin: 4px 0; }\n"
     ".controls, .pager { display: flex; flex-wrap: wrap; gap: 8px 16px; align-items: center; margin: 12px 0; }\n"
     ".controls[hidden], .pager[hidden] { display: none; }\n"
@@ -44,10 +44,11 @@ constexpr std::string_view kSiteStyle =
     ".card { background: #111111; border: 1px solid #333333; padding: 10px; min-width: 0; overflow-wrap: anywhere; }\n"
     ".picture { display: block; line-height: 0; }\n"
     ".picture img { width: 100%; max-width: 360px; height: auto; image-rendering: pixelated; background: #000000; }\n"
-    ".title { font: 1em/1.3 \"DejaVu Sans Mono\", monospace; margin: 6px 0 2px; white-space: pre-wrap; }\n"
-    ".title a { display: block; padding: 6px 0; color: #ffff55; text-decoration: none; }\n"
+    ".title { font: 16px/20px \"DejaVu Sans Mono\", monospace; margin: 6px 0 2px; white-space: pre-wrap; }\n"
+    ".title a { display: flex; align-items: center; min-height: 36px; color: #ffff55; text-decoration: none; }\n"
     ".title a:hover { text-decoration: underline; }\n"
-    ".facts { display: grid; grid-template-columns: auto 1fr; gap: 0 12px; margin: 2px 0; font-size: 0.9em; }\n"
+    ".facts { display: grid; grid-template-columns: auto 1fr; gap: 0 12px; margin: 2px 0; font-size: 14px; "
+    "line-height: 20px; }\n"
     ".facts dt { color: #777777; }\n"
     ".facts dd { margin: 0; }\n"
     ".bookmarks, .links { display: flex; flex-wrap: wrap; gap: 6px; list-style: none; padding: 0; margin: 8px 0 0; }\n"
@@ -56,7 +57,9 @@ constexpr std::string_view kSiteStyle =
     "  border: 1px solid #2a4a4a; border-radius: 4px; background: #0a1a1a; text-decoration: none;\n"
     "  white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }\n"
     ".bookmarks b { color: #ffffff; font-weight: normal; margin-right: 6px; }\n"
-    "@media (pointer: coarse) { .bookmarks a, .links a { min-height: 44px; line-height: 44px; } }\n"
+    // A finger needs 44 pixels.
+    "@media (pointer: coarse) { .bookmarks a, .links a { min-height: 44px; line-height: 44px; }\n"
+    "  .title a { min-height: 44px; } }\n"
     ".problems li { margin: 4px 0; }\n";
 
 // Valid UTF-8: each sequence that is not as U+FFFD.
