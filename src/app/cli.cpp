@@ -112,9 +112,6 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
         commands.push_back(added);
     }
     app.footer(footerText(about));
-    CLI::App& help = *app.get_subcommand("help");
-    std::string helpTopic;
-    help.add_option("COMMAND", helpTopic, "the command whose options to list")->type_name("");
 
     app.require_subcommand(0, 1);
     try {
@@ -151,6 +148,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, const char* const* arg
 
     if (commandLine.verb == Verb::Help) {
         // The program's own help, not the help command's, which app.help() would pick.
+        const std::string& helpTopic = commandLine.helpTopic;
         if (helpTopic.empty()) {
             out << app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal);
             return kExitSuccess;

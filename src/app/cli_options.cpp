@@ -234,8 +234,10 @@ void addCommandOptions(CLI::App& command, Verb verb, CommandLine& commandLine)
     case Verb::Tour: addTourOptions(command, commandLine); break;
     case Verb::Html: addHtmlOptions(command, commandLine); break;
     case Verb::Site: addSiteOptions(command, commandLine); break;
-    case Verb::View:
-    case Verb::Help: break;
+    case Verb::Help:
+        command.add_option("COMMAND", commandLine.helpTopic, "the command whose options to list")->type_name("");
+        break;
+    case Verb::View: break;
     }
 }
 

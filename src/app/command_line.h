@@ -22,8 +22,9 @@ enum class TextOutput { Stored, Source, Plain, Ansi };
 
 struct CommandLine {
     Verb verb = Verb::View;
-    std::string image;   // View, Text, Info, Shot, Tour, Html; empty for the built-in manual; Site: the folder
-    std::string source;  // Make: the text file
+    std::string helpTopic;  // Help, which the parser answers: the command whose options to list
+    std::string image;      // View, Text, Info, Shot, Tour, Html; empty for the built-in manual; Site: the folder
+    std::string source;     // Make: the text file
     std::string output = "-";
     std::string title{fixed::kDefaultTitlePhrase};  // an empty one is a title row without a phrase
     bool titleGiven = false;                        // else a SAUCE record's title may stand in
