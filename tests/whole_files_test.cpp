@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/whole_files.h"
@@ -105,6 +106,24 @@ TEST(WriteOutput, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask)
         EXPECT_EQ(std::filesystem::status(folder / c.name).permissions(), c.after);
     }
     ::umask(previousMask);
+}
+
+// Files written on several threads at once, as a site's are, all take the umask, and leave it.
+TEST(WriteOutput, ThreadsAtOnceTakeTheUmaskAndLeaveIt)
+{
+    const mode_t previousMask = ::umask(022);
+    std::vector<std::thread> threads;
+    std::vector<unsigned> wrong(8, 0);
+    for (std::size_t thread = 0; thread < wrong.size(); ++thread) {
+        threads.emplace_back([&wrong, thread] {
+            for (int k = 0; k < 20000; ++k)
+                wrong[thread] += platform::newFilePermissions() != 0644 ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<unsigned>(wrong.size(), 0));
+    EXPECT_EQ(::umask(previousMask), 022u);
 }
 
 }  // namespace

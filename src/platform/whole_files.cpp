@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "image/report_format.h"
 #include "platform/safe_write.h"
@@ -133,6 +134,10 @@ Result<WriteNotes> writeOutputs(std::span<const OutputFile> files)
 
 unsigned newFilePermissions()
 {
+    // The umask is read only by setting it; two threads at once could each read the other's 0
+    // and leave it there, and every file after would be writable by all.
+    static std::mutex reading;
+    const std::lock_guard guard(reading);
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
