@@ -77,6 +77,8 @@ constexpr std::string_view kStaticStyle =
     "  contain-intrinsic-size: auto 80ch auto calc(1600px * var(--cell-scale)); }\n"
     ".bookmarks { font: 16px \"Px437 IBM VGA9\", monospace; margin-bottom: 8px; }\n"
     ".bookmarks a { color: #55ffff; margin-right: 1ch; }\n"
+    // The line a link (a search's result) led to, ringed in the viewer's yellow.
+    ".line:target { outline: 1px solid #ffff55; outline-offset: -1px; }\n"
     "@media (min-width: 1460px) { .text { --cell-scale: 2; } }\n"
     // Printed in its colours where the printer can, and whole.
     "@media print { body { padding: 8px; } * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
