@@ -14,8 +14,8 @@ namespace selfview::convert {
 namespace {
 
 // The glyphs of CR and LF, which a line cannot hold, and their near forms.
-constexpr char32_t kCarriageReturnGlyph = U'\u266A';
-constexpr char32_t kLineFeedGlyph = U'\u25D9';
+using cp437::kCarriageReturnGlyph;
+using cp437::kLineFeedGlyph;
 constexpr char32_t kCombiningLongSolidus = U'\u0338';
 constexpr char32_t kCombiningLongVerticalLine = U'\u20D2';
 constexpr char32_t kEmojiPresentation = U'\uFE0F';

@@ -76,6 +76,7 @@ constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
     return table;
 }();
 static_assert(std::all_of(kGlyphs.begin(), kGlyphs.end(), [](char32_t glyph) { return glyph < 0x10000; }));
+static_assert(kGlyphs[0x0D] == kCarriageReturnGlyph && kGlyphs[0x0A] == kLineFeedGlyph);
 
 std::optional<std::uint8_t> byteOf(char32_t character)
 {

@@ -16,6 +16,11 @@ namespace selfview::cp437 {
 // (01h is U+263A, 1Bh is U+2190, 7Fh is U+2302) and 00h shows as a blank.
 char32_t glyphOf(std::uint8_t byte);
 
+// The glyphs of CR and LF (0Dh, 0Ah), which no line of a document can hold: stored, their byte
+// would end the line.
+inline constexpr char32_t kCarriageReturnGlyph = U'\u266A';
+inline constexpr char32_t kLineFeedGlyph = U'\u25D9';
+
 // The same glyph as UTF-8 (every one of them is in the Basic Multilingual Plane, so three bytes
 // at most), from a table made once at compile time: what a frame writes for each cell.
 struct Utf8Glyph {

@@ -16,13 +16,11 @@
 namespace selfview {
 namespace {
 
+using cp437::kCarriageReturnGlyph;
+using cp437::kLineFeedGlyph;
 using report::codePoint;
 using report::grouped;
 using report::hexByte;
-
-// The glyphs of CR and LF would become line ends inside a line.
-constexpr char32_t kCarriageReturnGlyph = U'\u266A';
-constexpr char32_t kLineFeedGlyph = U'\u25D9';
 
 // A character as a message shows it: itself and its code point, or the code point alone for a
 // control character (C0, DEL and C1), which a terminal would act on rather than show.
