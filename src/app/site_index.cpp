@@ -39,7 +39,7 @@ constexpr std::string_view kSiteStyle =
     "button[aria-pressed=\"true\"] { background: #005555; }\n"
     "button:disabled { opacity: 0.4; }\n"
     "select:focus-visible, button:focus-visible, a:focus-visible { outline: 2px solid #55ffff; outline-offset: 2px; }\n"
-    ".cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 382px), 1fr)); gap: 16px;\n"
+    ".cards { display: grid; grid-template-columns: repeat(auto-fill, min(100%, 382px)); gap: 16px;\n"
     "  padding: 0; margin: 0; list-style: none; }\n"
     ".card { background: #111111; border: 1px solid #333333; padding: 10px; min-width: 0; overflow-wrap: anywhere; }\n"
     ".picture { display: block; line-height: 0; }\n"
