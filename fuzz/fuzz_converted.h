@@ -11,6 +11,7 @@
 #include "app/embedded.h"
 #include "convert/convert.h"
 #include "convert/sauce.h"
+#include "image/cp437.h"
 #include "image/image_file.h"
 #include "image/make_image.h"
 
@@ -34,7 +35,7 @@ inline void makeAndCheck(std::span<const std::uint8_t> source, const convert::Co
     options.encoding = converted->encoding;
     options.sourceName = conversion.sourceName;
     if (converted->title)
-        options.title = converted->title->substr(0, 10);
+        options.titleBytes = cp437::bytesOfFitted(*converted->title).substr(0, 10);
     const auto made = makeSplitImages(converted->markup, options, embedded::viewerCode());
     if (!made) {
         const std::string& message = made.error().message;
