@@ -159,7 +159,8 @@
     }
     const order = `by ${view.sort}${view.reverse ? ", reversed" : ""}`;
     const count = numbers.length === 1 ? "1 document" : `${grouped.format(numbers.length)} documents`;
-    shown.textContent = numbers.length === 0 ? "No document here."
+    shown.textContent = data.cards.length === 0 ? "No document loaded."
+      : numbers.length === 0 ? "No document in this folder."
       : numbers.length <= data.pageSize ? `${count}, ${order}`
       : `${grouped.format(first + 1)}\u2013${grouped.format(last)} of ${grouped.format(numbers.length)}, ${order}`;
     for (const pager of pagers) {
@@ -179,7 +180,7 @@
   }
 
   show(current);
-  document.getElementById("controls").hidden = false;
+  document.getElementById("controls").hidden = data.cards.length === 0;
   alignPictures();
 
   sortSelect.addEventListener("change", () => go({ ...current, sort: sortSelect.value, page: 1 }));
