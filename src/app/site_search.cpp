@@ -308,16 +308,21 @@ PageScripts searchScripts()
 
 std::string_view searchStyle()
 {
-    return "#search { margin: 1em 0; }\n"
-           "#search label { display: block; color: #fff; margin-bottom: .3em; }\n"
-           "#search-field { font: inherit; width: min(100%, 32em); box-sizing: border-box; padding: .3em; "
-           "background: #111; color: #fff; border: 1px solid #555; }\n"
-           "#search-results { padding: 0; list-style: none; }\n"
-           "#search-results li { margin: .6em 0; overflow-wrap: anywhere; }\n"
-           "#search-results .where { color: #777; }\n"
-           "#search-results .context { display: block; font-family: monospace; white-space: pre-wrap; "
-           "background: #111; color: #aaa; padding: .2em .4em; margin-top: .2em; }\n"
-           "#search-results mark { background: #a50; color: #fff; }\n";
+    return "#search { margin: 12px 0; }\n"
+           "#search label { display: block; color: #ffffff; margin-bottom: 4px; }\n"
+           "#search-field { font: inherit; width: min(100%, 480px); box-sizing: border-box; min-height: 44px; "
+           "padding: 4px 10px; color: #ffffff; background: #222222; border: 1px solid #666666; border-radius: 4px; }\n"
+           "#search-results { list-style: none; padding: 0; margin: 8px 0; }\n"
+           "#search-results li { background: #111111; border: 1px solid #333333; padding: 4px 10px; margin: 6px 0; "
+           "overflow-wrap: anywhere; }\n"
+           ".result-title { color: #ffff55; font-family: \"DejaVu Sans Mono\", monospace; text-decoration: none; }\n"
+           ".result-title, .result-where a { display: inline-block; min-height: 36px; line-height: 36px; }\n"
+           ".result-where { color: #777777; font-size: 14px; }\n"
+           ".result-line { display: block; font: 16px/20px \"DejaVu Sans Mono\", monospace; white-space: pre-wrap; "
+           "color: #aaaaaa; background: #000000; padding: 2px 6px; margin-bottom: 4px; }\n"
+           "#search-results mark { background: #aa5500; color: #ffffff; }\n"
+           // A finger needs 44 pixels.
+           "@media (pointer: coarse) { .result-title, .result-where a { min-height: 44px; line-height: 44px; } }\n";
 }
 
 }  // namespace selfview::app

@@ -148,6 +148,51 @@ test("every card shows its picture and facts; its bookmarks open the page at the
   }
 });
 
+test("a search for a word in three documents lists the three with the line; a result opens it there", async () => {
+  const { page, close } = await openSite(fixture.siteUrl, "index.html");
+  try {
+    const pathOf = new Map((await shownCards(page)).map((card) =>
+      [card.href, (card.folder === "." ? "" : card.folder + "/") + card.name]));
+    await page.fill("#search-field", fixture.word.word.toUpperCase());
+    await page.waitForFunction((count) =>
+      document.querySelectorAll("#search-results li .result-line mark").length === count, fixture.word.documents.length);
+    const results = await page.$$eval("#search-results li", (items) => items.map((item) => ({
+      href: item.querySelector(".result-title").getAttribute("href"),
+      title: item.querySelector(".result-title").textContent,
+      staticHref: item.querySelector(".result-where a").getAttribute("href"),
+      line: item.querySelector(".result-line").textContent,
+      mark: item.querySelector("mark").textContent,
+    })));
+    const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+    const expected = fixture.word.documents.map(({ path, line }) => {
+      const document = fixture.documents.find((candidate) => candidate.path === path);
+      return { path, title: document.title, line, text: fixtureLine(document.number, line) };
+    });
+    assert.deepEqual(results.map(({ href, title, line, mark }) => {
+      const [file, at] = href.split("#line=");
+      return { path: pathOf.get(file), title, line: Number(at), text: line, mark };
+    }).sort(byPath), expected.map((hit) => ({ ...hit, mark: fixture.word.word })).sort(byPath));
+    assert.match(await page.textContent("#search-status"), /^3 lines in 3 documents/);
+
+    // Each result opens the document's page with its line on the screen (at the top where the
+    // window can start there), and its static page at the line's anchor.
+    for (const result of results) {
+      await page.goto(fixture.siteUrl + result.href);
+      await page.waitForFunction(() => Number(document.getElementById("screen")?.dataset.waits ?? 0) > 0);
+      const rows = await page.$$eval("#screen .row", (rows) => rows.map((row) => row.textContent.trimEnd()));
+      assert.ok(rows.slice(1, 24).includes(result.line), `${result.href}: ${rows[1]}`);
+      await page.goto(fixture.siteUrl + result.staticHref);
+      assert.equal(await page.$eval(":target", (line) => line.textContent.trimEnd()), result.line);
+    }
+    const first = results.find((result) => Number(result.href.split("#line=")[1]) === 5);
+    await page.goto(fixture.siteUrl + first.href);
+    await page.waitForFunction(() => Number(document.getElementById("screen")?.dataset.waits ?? 0) > 0);
+    assert.equal(await page.$eval("#screen .row:nth-child(2)", (row) => row.textContent.trimEnd()), first.line);
+  } finally {
+    await close();
+  }
+});
+
 test("sorts by name, title, folder and size, either way, and filters by folder", async () => {
   const { page, close } = await openSite(fixture.siteUrl, "index.html");
   try {
@@ -322,10 +367,13 @@ test("a phone 360 pixels wide: no sideways scrolling, every target big enough fo
   const { page, close } = await openSite(fixture.siteUrl, "index.html", {
     viewport: { width: 360, height: 740 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   try {
+    // With the results of a search shown above the cards.
+    await page.fill("#search-field", fixture.word.word);
+    await page.waitForSelector("#search-results li .result-line mark");
     const layout = await page.evaluate(() => ({
       width: document.documentElement.scrollWidth,
       widest: Math.max(...Array.from(document.querySelectorAll("#cards .card"), (card) => card.getBoundingClientRect().right)),
-      small: Array.from(document.querySelectorAll("select, button, #cards a:not(.picture)"))
+      small: Array.from(document.querySelectorAll("select, button, input, #cards a:not(.picture), #search-results a"))
         .filter((target) => target.checkVisibility() && target.getBoundingClientRect().height < 44)
         .map((target) => target.outerHTML.slice(0, 80)),
     }));

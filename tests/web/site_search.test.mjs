@@ -56,13 +56,13 @@ async function searchFor(page, query) {
   await page.waitForFunction(() => {
     const status = document.getElementById("search-status").textContent;
     const items = Array.from(document.querySelectorAll("#search-results li"));
-    return /lines? in|No line/.test(status) && items.every((item) => item.querySelector(".context").textContent);
+    return /lines? in|No line/.test(status) && items.every((item) => item.querySelector(".result-line").textContent);
   });
   return page.evaluate(() => Array.from(document.querySelectorAll("#search-results li"), (item) => ({
-    title: item.querySelector(".title").textContent,
-    href: item.querySelector(".title").getAttribute("href"),
-    staticHref: item.querySelector(".where a").getAttribute("href"),
-    context: item.querySelector(".context").textContent,
+    title: item.querySelector(".result-title").textContent,
+    href: item.querySelector(".result-title").getAttribute("href"),
+    staticHref: item.querySelector(".result-where a").getAttribute("href"),
+    context: item.querySelector(".result-line").textContent,
     marked: Array.from(item.querySelectorAll("mark"), (mark) => mark.textContent),
   })));
 }
@@ -103,17 +103,17 @@ test("a word in three documents lists the three with their lines, the hits marke
 test("a result opens the viewer at its line, and its static page at the line's anchor", async () => {
   const { context, page, outside, refused, errors } = await openSite("index.html#search=lantern%20green");
   try {
-    await page.waitForSelector("#search-results li:nth-child(2) .context mark");
+    await page.waitForSelector("#search-results li:nth-child(2) .result-line mark");
     const gamma = page.locator("#search-results li:nth-child(2)");
-    await gamma.locator(".title").click();
+    await gamma.locator(".result-title").click();
     await page.waitForFunction(() => Number(document.getElementById("screen")?.dataset.waits ?? 0) > 0);
     assert.match(page.url(), /d\/gamma\.html#line=62$/);
     const rows = await page.evaluate(() => Array.from(document.querySelectorAll("#screen .row"), (row) => row.textContent));
     assert.equal(rows[1].trimEnd(), "café ☺ lantern, green");
 
     await page.goBack();
-    await page.waitForSelector("#search-results li:nth-child(2) .context mark");
-    await page.locator("#search-results li:nth-child(2) .where a").click();
+    await page.waitForSelector("#search-results li:nth-child(2) .result-line mark");
+    await page.locator("#search-results li:nth-child(2) .result-where a").click();
     await page.waitForURL(/gamma\.static\.html#line-62$/);
     const target = await page.evaluate(() => {
       const line = document.querySelector(":target");

@@ -215,11 +215,11 @@
       const lineNumber = hit % kLineNumbers + 1;
       const item = document.createElement("li");
       const context = document.createElement("span");
-      context.className = "context";
+      context.className = "result-line";
       const where = document.createElement("span");
-      where.className = "where";
+      where.className = "result-where";
       where.append(` ${page}, line ${lineNumber} · `, link(`d/${page}.static.html#line-${lineNumber}`, "static page"));
-      item.append(link(`d/${page}.html#line=${lineNumber}`, title.trim() || page, "title"), " ", where, context);
+      item.append(link(`d/${page}.html#line=${lineNumber}`, title.trim() || page, "result-title"), " ", where, context);
       list.append(item);
       load("lines:" + page, `d/${page}.lines.js`).then((lines) => {
         if (mine !== generation) return;
