@@ -18,6 +18,13 @@
 #include "platform/whole_files.h"
 
 namespace selfview::app {
+
+bool meansAnImage(std::size_t size, const Result<LoadedImage>& loaded)
+{
+    return size <= kMaxImageFileBytes && (loaded.ok() || (loaded.error().kind != ErrorKind::NotAnImage &&
+                                                          loaded.error().kind != ErrorKind::EmptyImage));
+}
+
 namespace {
 
 using platform::readFileBytes;
@@ -35,16 +42,11 @@ Result<std::vector<std::uint8_t>> readViewedBytes(const std::string& path)
                              " bytes, more than any image or text the viewer takes");
 }
 
-}  // namespace
-
+// Whether the bytes mean to be an image, sound or not.
 bool holdsAnImage(std::span<const std::uint8_t> bytes)
 {
-    const auto loaded = loadImage(bytes.first(std::min(bytes.size(), kMaxImageFileBytes)), "");
-    return bytes.size() <= kMaxImageFileBytes && (loaded.ok() || (loaded.error().kind != ErrorKind::NotAnImage &&
-                                                                  loaded.error().kind != ErrorKind::EmptyImage));
+    return meansAnImage(bytes.size(), loadImage(bytes.first(std::min(bytes.size(), kMaxImageFileBytes)), ""));
 }
-
-namespace {
 
 // The title row of a text viewed straight away names its file: the whole name where it fits,
 // else the file's own name, cut to the title's room. Characters the code page lacks in their

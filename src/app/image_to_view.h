@@ -2,6 +2,7 @@
 // make it, or the built-in manual; and, where standard output is no terminal, its text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -18,9 +19,9 @@ namespace selfview::app {
 Result<LoadedImage> loadImageToView(const CommandLine& commandLine, std::span<const std::uint8_t> builtInManual,
                                     std::ostream& err);
 
-// Whether the bytes mean to be an image, sound or not: an MZ file of an image's size. Anything
-// else the viewer takes for a text, an empty file too.
-bool holdsAnImage(std::span<const std::uint8_t> bytes);
+// Whether a file of `size` bytes whose load came to `loaded` means to be an image, sound or not:
+// an MZ file of an image's size. Anything else the viewer takes for a text, an empty file too.
+bool meansAnImage(std::size_t size, const Result<LoadedImage>& loaded);
 
 // The image file of a text viewed straight away (or taken into a site): made in memory, as make
 // would make it, with every character the code page lacks in its nearest form. A text that is

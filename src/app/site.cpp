@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -335,16 +336,24 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         if (!outcome)
             return fail(outcome.error());
     }
-    const auto searchVersion = writeSearchIndex(writer, documents);
-    if (!searchVersion)
-        return fail(searchVersion.error());
+    // The search's index, made from every document at once, on one thread while the others read
+    // the documents' cards.
+    std::optional<Result<std::string>> searchVersion;
+    std::vector<IndexCard> cards(documents.size());
+    forEachInParallel(documents.size() + 1, jobs, [&](std::size_t k) {
+        if (k == 0) {
+            searchVersion = writeSearchIndex(writer, documents);
+            return;
+        }
+        const Document& document = documents[k - 1];
+        cards[k - 1] =
+            indexCard(document.relativePath, pagePath(document, ""), document.bytes.size(), *document.image.segment);
+    });
+    if (!*searchVersion)
+        return fail(searchVersion->error());
     if (const auto written = writer.write("problems.html", problemsPage(problems)); !written)
         return fail(written.error());
-    std::vector<IndexCard> cards;
-    for (const auto& document : documents)
-        cards.push_back(
-            indexCard(document.relativePath, pagePath(document, ""), document.bytes.size(), *document.image.segment));
-    const IndexAdditions search{searchSection(*searchVersion), searchScripts().files, std::string(searchStyle())};
+    const IndexAdditions search{searchSection(**searchVersion), searchScripts().files, std::string(searchStyle())};
     for (const auto& file : indexFiles(std::move(cards), problems.size(), search)) {
         if (const auto written = writer.write(file.name, file.contents); !written)
             return fail(written.error());

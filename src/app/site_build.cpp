@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "app/image_to_view.h"
 #include "app/site_manifest.h"
@@ -26,6 +27,9 @@ namespace selfview::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The most files flushed to the disk one by one rather than with the whole file system.
+constexpr std::size_t kMostFlushedOneByOne = 256;
 
 // What stands at `path` before a file is written there: nothing, or a regular file. A link or a
 // special file is taken away, so that nothing is written outside the site.
@@ -93,38 +97,47 @@ SourceReading readSource(const fs::path& folder, const std::string& relative, bo
         return problem(reasonOf(bytes.error(), platform::shownName(path.string())));
     SourceReading reading;
     reading.hash = contentHash(*bytes);
-    if (!holdsAnImage(*bytes)) {
-        const auto binary = convert::binaryEvidence(*bytes);
-        if (!texts && !binary) {
+    const auto taken = [&](std::vector<std::uint8_t> imageBytes, LoadedImage image) {
+        reading.kind = SourceReading::Kind::Document;
+        reading.bytes = std::move(imageBytes);
+        reading.image = std::move(image);
+        return std::move(reading);
+    };
+    // An image is a file that means to be one, sound or not, whatever its name, as the viewer
+    // decides; anything else may be a text.
+    Error notAnImage{"not a viewable document image: it holds more than " + report::grouped(kMaxImageFileBytes) +
+                     " bytes, more than any image"};
+    if (bytes->size() <= kMaxImageFileBytes) {
+        auto image = loadImage(*bytes, relative);
+        if (image)
+            return taken(std::move(*bytes), std::move(*image));
+        if (meansAnImage(bytes->size(), image))
+            return problem(reasonOf(image.error(), relative));
+        notAnImage = image.error();
+    }
+    if (!texts) {
+        if (!convert::binaryEvidence(*bytes)) {
             reading.kind = SourceReading::Kind::TextLeftOut;
             return reading;
         }
-        if (!texts) {
-            if (bytes->size() > kMaxImageFileBytes)
-                return problem("not a viewable document image: it holds more than " +
-                               report::grouped(kMaxImageFileBytes) + " bytes, more than any image");
-            return problem(reasonOf(loadImage(*bytes, relative).error(), relative));
-        }
-        if (auto made = madeBefore ? madeBefore(reading.hash) : std::nullopt) {
-            bytes = std::move(*made);
-        } else {
-            CommandLine making;
-            making.image = relative;
-            std::ostringstream told;
-            auto image = imageFileOfText(making, *bytes, told);
-            reading.notes = told.str();
-            if (!image)
-                return problem(reasonOf(image.error(), platform::shownName(relative)));
-            bytes = std::move(*image);
-        }
+        return problem(reasonOf(notAnImage, relative));
+    }
+    if (auto made = madeBefore ? madeBefore(reading.hash) : std::nullopt) {
+        bytes = std::move(*made);
+    } else {
+        CommandLine making;
+        making.image = relative;
+        std::ostringstream told;
+        auto text = imageFileOfText(making, *bytes, told);
+        reading.notes = told.str();
+        if (!text)
+            return problem(reasonOf(text.error(), platform::shownName(relative)));
+        bytes = std::move(*text);
     }
     auto image = loadImage(*bytes, relative);
     if (!image)
         return problem(reasonOf(image.error(), relative));
-    reading.kind = SourceReading::Kind::Document;
-    reading.bytes = std::move(*bytes);
-    reading.image = std::move(*image);
-    return reading;
+    return taken(std::move(*bytes), std::move(*image));
 }
 
 unsigned defaultSiteJobs()
@@ -173,6 +186,7 @@ struct SiteWriter::Shared {
     std::set<std::string> taken;  // written or kept in this run
     std::map<std::string, std::vector<std::string>> made;
     std::size_t written = 0;
+    std::vector<std::string> unflushed;  // written and not on the disk yet
 
     void record(const std::string& source, const std::vector<std::string>& names, bool wroteThem)
     {
@@ -181,7 +195,10 @@ struct SiteWriter::Shared {
             taken.insert(name);
             if (!source.empty())
                 made[source].push_back(name);
-            written += wroteThem ? 1 : 0;
+            if (wroteThem) {
+                ++written;
+                unflushed.push_back(name);
+            }
         }
     }
 };
@@ -231,6 +248,27 @@ Result<void> SiteWriter::write(const std::string& name, std::string_view text) c
 
 Result<void> SiteWriter::flushToDisk() const
 {
+    std::vector<std::string> names;
+    {
+        const std::lock_guard guard(shared_->lock);
+        names = std::exchange(shared_->unflushed, {});
+    }
+    // A few files each on their own; many at once for the whole file system, which costs what
+    // others have left unwritten too.
+    if (names.size() <= kMostFlushedOneByOne) {
+        for (const auto& name : names) {
+            const int file = ::open((shared_->site / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (file < 0 || (::fsync(file) != 0 && errno != EINVAL && errno != EROFS)) {
+                const int error = errno;
+                if (file >= 0)
+                    ::close(file);
+                return Error{(shared_->site / name).string() + ": cannot flush it to the disk (" +
+                             std::strerror(error) + ")"};
+            }
+            ::close(file);
+        }
+        return {};
+    }
     const int folder = ::open(shared_->site.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 || ::syncfs(folder) != 0) {
         const int error = errno;
