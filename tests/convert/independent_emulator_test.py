@@ -11,6 +11,7 @@
 #
 # Exit 77 (skipped) where pyte is not installed.
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -25,9 +26,9 @@ except ImportError:
 ROWS, COLUMNS = 23, 80  # the viewer's window: text rows 1 to 23 of the raw screen
 E = "\x1b["
 
-# The VGA colours in PC order and the ANSI colour names in ANSI order, as pyte names them.
-VGA = ["000000", "0000aa", "00aa00", "00aaaa", "aa0000", "aa00aa", "aa5500", "aaaaaa",
-       "555555", "5555ff", "55ff55", "55ffff", "ff5555", "ff55ff", "ffff55", "ffffff"]
+# The VGA colours in PC order ("rrggbb", read from the program's own stylesheet by main) and the
+# ANSI colour names in ANSI order, as pyte names them.
+VGA = []
 ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
@@ -108,10 +109,24 @@ def raw_screen(selfview, folder, text, keys):
     return shot.stdout, shot.stderr.decode()
 
 
+def palette(selfview, folder):
+    """The 16 colours as a web page of the program shows them, from the .f0 to .f15 classes."""
+    source = os.path.join(folder, "palette.txt")
+    image = os.path.join(folder, "palette.exe")
+    with open(source, "w") as out:
+        out.write("x\n")
+    subprocess.run([selfview, "make", source, "-o", image], check=True, capture_output=True)
+    page = subprocess.run([selfview, "shot", image, "--keys", "", "--format", "html"], check=True,
+                          capture_output=True, text=True).stdout
+    colours = dict(re.findall(r"\.f(\d+) \{ --fg: #([0-9a-f]{6}); \}", page))
+    return [colours[str(colour)] for colour in range(16)]
+
+
 def main():
     selfview = sys.argv[1]
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
+        VGA[:] = palette(selfview, folder)
         for name, text in SAMPLES.items():
             keys = "End" if name == "scrolled" else ""
             raw, messages = raw_screen(selfview, folder, text, keys)
