@@ -168,6 +168,7 @@ std::vector<SearchIndex::Shard> SearchIndex::shards() const
     std::vector<Entry> words;
     for (const auto& entry : postings_)
         words.push_back(&entry);
+    std::ranges::sort(words, [](Entry a, Entry b) { return a->first < b->first; });
     std::vector<Shard> out;
     const auto split = [&](auto& self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
         if (begin == end)

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/html_page.h"
@@ -73,7 +74,7 @@ private:
     std::vector<Shard> shards() const;
 
     std::vector<DocumentEntry> documents_;
-    std::map<std::string, std::vector<Posting>> postings_;
+    std::unordered_map<std::string, std::vector<Posting>> postings_;
     std::uint64_t version_ = 0xcbf29ce484222325;  // FNV-1a's offset basis
 };
 
