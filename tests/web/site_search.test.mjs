@@ -101,9 +101,12 @@ test("a word in three documents lists the three with their lines, the hits marke
 });
 
 test("a result opens the viewer at its line, and its static page at the line's anchor", async () => {
-  const { context, page, outside, refused, errors } = await openSite("index.html#search=lantern%20green");
+  // The search is one field of the fragment, beside the view of the cards.
+  const { context, page, outside, refused, errors } = await openSite("index.html#sort=size&search=lantern+green");
   try {
     await page.waitForSelector("#search-results li:nth-child(2) .result-line mark");
+    assert.equal(await page.inputValue("#search-field"), "lantern green");
+    assert.equal(await page.inputValue("#sort"), "size");
     const gamma = page.locator("#search-results li:nth-child(2)");
     await gamma.locator(".result-title").click();
     await page.waitForFunction(() => Number(document.getElementById("screen")?.dataset.waits ?? 0) > 0);
@@ -111,7 +114,11 @@ test("a result opens the viewer at its line, and its static page at the line's a
     const rows = await page.evaluate(() => Array.from(document.querySelectorAll("#screen .row"), (row) => row.textContent));
     assert.equal(rows[1].trimEnd(), "café ☺ lantern, green");
 
+    // Back at the index, the search is made again from the address, which typing keeps.
     await page.goBack();
+    await page.waitForSelector("#search-results li:nth-child(2) .result-line mark");
+    await page.fill("#search-field", "green lantern");
+    assert.equal(await page.evaluate(() => location.hash), "#sort=size&search=green+lantern");
     await page.waitForSelector("#search-results li:nth-child(2) .result-line mark");
     await page.locator("#search-results li:nth-child(2) .result-where a").click();
     await page.waitForURL(/gamma\.static\.html#line-62$/);

@@ -267,12 +267,25 @@
   }
 
   field.addEventListener("focus", () => { loadRules().catch(() => {}); }, { once: true });
-  field.addEventListener("input", () => search(field.value));
-  more.addEventListener("click", showMore);
-  // A link can open the index with a search made: index.html#search=some%20words.
-  const fragment = /^#search=(.*)$/.exec(location.hash);
-  if (fragment) {
-    field.value = decodeURIComponent(fragment[1]);
+  // The query is a field of the address's fragment, beside those of the index's view, so a link
+  // can open the index with a search made (index.html#search=some+words) and a reload keeps it.
+  // Replacing the address fires no hashchange: the view of the cards stays as it is.
+  function keepInAddress(query) {
+    const fields = new URLSearchParams(location.hash.slice(1));
+    if (query.trim() === "") fields.delete("search");
+    else fields.set("search", query);
+    const fragment = fields.toString();
+    history.replaceState(history.state, "", location.pathname + location.search + (fragment ? "#" + fragment : ""));
+  }
+
+  field.addEventListener("input", () => {
+    keepInAddress(field.value);
     search(field.value);
+  });
+  more.addEventListener("click", showMore);
+  const asked = new URLSearchParams(location.hash.slice(1)).get("search");
+  if (asked) {
+    field.value = asked;
+    search(asked);
   }
 })();
