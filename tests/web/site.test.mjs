@@ -236,6 +236,11 @@ test("sorts by name, title, folder and size, either way, and filters by folder",
     assert.equal(await page.inputValue("#sort"), "size");
     assert.equal(await page.inputValue("#folder"), "Ärger/über");
 
+    // A folder the site has not is all of them.
+    await page.goto(fixture.siteUrl + "index.html#sort=size&reverse=1&folder=nowhere");
+    assert.deepEqual(await shownNames(page), names(orders.size).reverse());
+    assert.equal(await page.inputValue("#folder"), "*");
+
     // The default view drawn by the script is the one the HTML holds.
     await page.selectOption("#folder", "*");
     await page.selectOption("#sort", "name");

@@ -140,14 +140,17 @@
   // The HTML's cards are the default view's first page.
   let drawn = JSON.stringify(["name", false, kAllFolders, 1]);
 
-  function show(view) {
+  // A folder the address names that the site has not: all of them.
+  const folderChoices = new Set(Array.from(folderSelect.options, (option) => option.value));
+
+  function show(requested) {
+    const view = folderChoices.has(requested.folder) ? requested : { ...requested, folder: kAllFolders };
     const numbers = cardsOf(view);
     const pages = Math.max(1, Math.ceil(numbers.length / data.pageSize));
     const page = Math.min(view.page, pages);
     sortSelect.value = view.sort;
     reverseButton.setAttribute("aria-pressed", String(view.reverse));
     folderSelect.value = view.folder;
-    if (folderSelect.value !== view.folder) folderSelect.value = kAllFolders;
     const first = (page - 1) * data.pageSize;
     const last = Math.min(numbers.length, first + data.pageSize);
     const key = JSON.stringify([view.sort, view.reverse, view.folder, page]);
