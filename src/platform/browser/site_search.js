@@ -13,6 +13,8 @@
   const kResultsAtOnce = 50;
   const kContextCharacters = 160;  // a longer line is shown around its first hit
   const kLineNumbers = 65536;      // a document has fewer lines than this
+  const kShortWord = 4;
+  const kTypingPauseMs = 150;
 
   const section = document.getElementById("search");
   const field = document.getElementById("search-field");
@@ -139,12 +141,17 @@
     return out.subarray(0, count);
   }
 
-  // Every line a word of the query starts a word on, sorted, as document * kLineNumbers + line.
+  // Every line a word of the query starts a word on, sorted, as document * kLineNumbers + line;
+  // nothing where the reader has typed on while its shards came (`stale`), since a short word's
+  // lines take a while to read.
   const linesOfWord = new Map();
-  async function linesOf(word) {
+  async function linesOf(word, stale) {
     if (linesOfWord.has(word.key)) return linesOfWord.get(word.key);
     const names = rules.shards.filter((prefix) => word.hex.startsWith(prefix) || prefix.startsWith(word.hex));
     const shards = await Promise.all(names.map((prefix) => load("w" + prefix, `search/w${prefix}.js`)));
+    // Keys typed meanwhile come first, even when the shards were there already.
+    await new Promise((resume) => { setTimeout(resume, 0); });
+    if (stale()) return null;
     const values = [];
     let words = 0;
     for (const shard of shards) {
@@ -234,15 +241,21 @@
 
   async function search(query) {
     const mine = ++generation;
+    const stale = () => mine !== generation;
     try {
       await loadRules();
       const words = queryWords(query);
       let lines = new Float64Array(0);
       if (words.length > 0) {
-        const each = (await Promise.all(words.map(linesOf))).sort((a, b) => a.length - b.length);
-        lines = each.reduce(intersection);
+        const each = await Promise.all(words.map((word) => linesOf(word, stale)));
+        if (stale()) return;
+        lines = each.sort((a, b) => a.length - b.length).reduce(intersection);
+        // Only the words of the last query are kept: a short one's lines may be millions.
+        for (const key of linesOfWord.keys()) {
+          if (!words.some((word) => word.key === key)) linesOfWord.delete(key);
+        }
       }
-      if (mine !== generation) return;
+      if (stale()) return;
       found = lines;
       foundWords = words;
       shownCount = 0;
@@ -278,9 +291,15 @@
     history.replaceState(history.state, "", location.pathname + location.search + (fragment ? "#" + fragment : ""));
   }
 
+  // A word of two or three letters starts thousands of words in a large site, whose shards take
+  // long to load: while one is typed the search waits for a pause, as the next key is likely.
+  let pause = 0;
   field.addEventListener("input", () => {
     keepInAddress(field.value);
-    search(field.value);
+    clearTimeout(pause);
+    const short = rules !== null && queryWords(field.value).some((word) => word.codes.length < kShortWord);
+    if (short) pause = setTimeout(() => search(field.value), kTypingPauseMs);
+    else search(field.value);
   });
   more.addEventListener("click", showMore);
   const asked = new URLSearchParams(location.hash.slice(1)).get("search");
