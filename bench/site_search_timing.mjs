@@ -1,8 +1,9 @@
 // The site's search in headless chromium, opened from disk: milliseconds from a query typed into
 // the index's search field to its first result shown with its line, the median of fresh loads
 // (each with an empty cache, so the documents table, the shards and a lines file all load), and
-// what the query read. A query with a word shorter than four letters includes the pause the
-// search makes for the next key while such a word is typed.
+// what the query read. The query comes before the documents table is in, so the search starts
+// at once: the pause it makes for the next key while a word of two or three letters is typed
+// comes only after.
 //   node bench/site_search_timing.mjs SITE QUERY [--runs N]
 // Another script may import firstResultTiming(browser, site, query) instead.
 import { statSync } from "node:fs";
