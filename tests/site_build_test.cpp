@@ -333,12 +333,13 @@ TEST_F(SiteBuildTest, TextsAreTakenOnlyWhenAskedAndMadeAsTheViewerMakesThem)
     writeFileText(folder / "in/colours.md", "~1EYellow on blue\n~07back to grey\n");
     writeFileText(folder / "in/art.ans", "\x1b[1;31mRED\x1b[0m art\r\n");
     writeFileText(folder / "in/blob.bin", std::string("\x01\x02\0\0binary", 10));
+    writeFileText(folder / "in/latin.txt", "caf\xe9 au lait\n");
 
     // Without --texts a text is no document and no problem: only counted.
     auto outcome = site();
     EXPECT_NE(outcome.err.find("3 documents in "), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("; 1 file not loaded"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("; 3 texts left out (--texts takes texts)"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("; 4 texts left out (--texts takes texts)"), std::string::npos) << outcome.err;
     EXPECT_EQ(fileText(folder / "site/problems.html").find("notes.txt"), std::string::npos);
     EXPECT_NE(fileText(folder / "site/problems.html").find("<code>blob.bin</code>: not a viewable document image"),
               std::string::npos);
@@ -347,7 +348,10 @@ TEST_F(SiteBuildTest, TextsAreTakenOnlyWhenAskedAndMadeAsTheViewerMakesThem)
     // the title row naming the file, as when it is viewed; the binary file stays a problem, with
     // the reason for a text.
     outcome = site({"--texts"});
-    EXPECT_NE(outcome.err.find("6 documents in "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("7 documents in "), std::string::npos) << outcome.err;
+    // What the viewer would tell of a text it reads, the site tells naming the file as it names problems.
+    EXPECT_NE(outcome.err.find("selfview site: " + path("in/latin.txt") + ": not UTF-8; shown as "), std::string::npos)
+        << outcome.err;
     EXPECT_EQ(outcome.err.find("left out"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("blob.bin: a binary file, neither a document image nor a text"), std::string::npos)
         << outcome.err;
@@ -367,7 +371,7 @@ TEST_F(SiteBuildTest, TextsAreTakenOnlyWhenAskedAndMadeAsTheViewerMakesThem)
     const auto before = siteFiles();
     outcome = site({"--texts"});
     EXPECT_EQ(changed(before, siteFiles()), std::vector<std::string>{});
-    EXPECT_NE(outcome.err.find("; 0 made anew, 6 unchanged"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("; 0 made anew, 7 unchanged"), std::string::npos) << outcome.err;
     site();
     EXPECT_FALSE(fs::exists(folder / "site/d/notes.exe"));
     EXPECT_TRUE(fs::exists(folder / "site/d/alpha.exe"));

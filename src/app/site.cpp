@@ -379,9 +379,17 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
     };
     std::for_each(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(walkProblems), tell);
     for (std::size_t k = 0, next = walkProblems; k < files.size(); ++k) {
+        // What making a text told names the file as its title row does; here it is named as the
+        // problems are.
+        const std::string told = std::string(kProgram) + ": " + report::shownMessage(files[k]) + ": ";
         std::istringstream notes(readings[k].notes);
-        for (std::string line; std::getline(notes, line);)
-            err << kProgram << " site" << line.substr(std::string_view(kProgram).size()) << '\n';
+        for (std::string line; std::getline(notes, line);) {
+            if (line.starts_with(told))
+                line = report::shownMessage((folder / files[k]).string()) + ": " + line.substr(told.size());
+            else
+                line = line.substr(std::min(line.size(), std::string_view(kProgram).size() + 2));
+            err << kProgram << " site: " << line << '\n';
+        }
         if (readings[k].kind == SourceReading::Kind::Problem)
             tell(problems[next++]);
     }
