@@ -118,16 +118,17 @@ std::string pageStylesheet()
 {
     // A cell is 9x16 pixels; a font of the system's stands in for the VGA's where HTML draws the
     // cells, the interactive page paints them itself.
-    std::string out =
+    std::string out = platform::colours::cssPaletteRule();
+    out +=
         ".screen, .text { font-family: \"Px437 IBM VGA9\", \"DejaVu Sans Mono\", monospace; font-size: 16px;\n"
         "  line-height: 16px; font-kerning: none; font-variant-ligatures: none; white-space: pre; margin: 0; }\n"
-        ".screen { position: relative; width: 80ch; height: 400px; overflow: hidden; background: #000000; }\n"
+        ".screen { position: relative; width: 80ch; height: 400px; overflow: hidden; background: var(--pc-black); }\n"
         ".screen .row { display: block; height: 16px; }\n"
         ".screen span, .text span { color: var(--fg); background: var(--bg); }\n";
-    for (std::size_t colour = 0; colour < platform::colours::kPcRgb.size(); ++colour) {
-        out += ".f" + std::to_string(colour) + " { --fg: " + platform::colours::kPcRgb[colour] + "; }\n";
+    for (std::size_t colour = 0; colour < platform::colours::kPcCss.size(); ++colour) {
+        out += ".f" + std::to_string(colour) + " { --fg: " + platform::colours::kPcCss[colour] + "; }\n";
         if (colour < 8)
-            out += ".b" + std::to_string(colour) + " { --bg: " + platform::colours::kPcRgb[colour] + "; }\n";
+            out += ".b" + std::to_string(colour) + " { --bg: " + platform::colours::kPcCss[colour] + "; }\n";
     }
     // Blink as on a PC: the text turns to the background and back. Only the blinking runs and the
     // cursor are animated, so a page with nothing blinking has no animation but the cursor's.

@@ -60,10 +60,10 @@ constexpr std::string_view kFontNotice =
 // The page's own rules: the screen placed and sized by its script in device pixels, the line
 // under it for notices and settings, the key bar, and what is printed.
 constexpr std::string_view kInteractiveStyle =
-    "html, body { margin: 0; background: #000000; color: #aaaaaa; }\n"
+    "html, body { margin: 0; background: var(--pc-black); color: var(--pc-light-grey); }\n"
     "body { font: 14px/1.3 system-ui, sans-serif; }\n"
     ".screen:focus { outline: none; }\n"
-    ".screen:focus-visible { outline: 2px solid #55ffff; outline-offset: 1px; }\n"
+    ".screen:focus-visible { outline: 2px solid var(--pc-light-cyan); outline-offset: 1px; }\n"
     ".screen canvas { position: absolute; left: 0; top: 0; width: 100%; height: 100%; image-rendering: pixelated; }\n"
     ".rows { position: relative; z-index: 1; transform-origin: 0 0; }\n"
     ".painted .rows span { color: transparent; background: transparent; animation: none; }\n"
@@ -78,9 +78,9 @@ constexpr std::string_view kInteractiveStyle =
     ".notice:empty { flex: 0 0 0; }\n"
     ".starting { opacity: 0; animation: reveal 0s 3s forwards; }\n"
     "@keyframes reveal { to { opacity: 1; } }\n"
-    "button, summary { font: inherit; color: #ffffff; background: #2a2a2a; border: 1px solid #666666;\n"
+    "button, summary { font: inherit; color: var(--pc-white); background: #2a2a2a; border: 1px solid #666666;\n"
     "  border-radius: 4px; padding: 2px 10px; min-height: 30px; cursor: pointer; box-sizing: border-box; }\n"
-    "button:focus-visible, summary:focus-visible { outline: 2px solid #55ffff; }\n"
+    "button:focus-visible, summary:focus-visible { outline: 2px solid var(--pc-light-cyan); }\n"
     "summary { display: inline-flex; align-items: center; list-style: none; }\n"
     "summary::-webkit-details-marker { display: none; }\n"
     ".help { position: relative; }\n"
@@ -100,10 +100,10 @@ constexpr std::string_view kInteractiveStyle =
     "  border: 0; padding: 0; }\n"
     ".sr-only { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }\n"
     ".printout { display: none; }\n"
-    "noscript pre { color: #aaaaaa; white-space: pre-wrap; margin: 6px; }\n"
-    "@media print { html, body { background: none; color: #000000; }\n"
+    "noscript pre { color: var(--pc-light-grey); white-space: pre-wrap; margin: 6px; }\n"
+    "@media print { html, body { background: none; color: var(--pc-black); }\n"
     "  .viewer, .controls, .keybar, .help, .notice { display: none; }\n"
-    "  .printout, noscript pre { display: block; font: 10pt/1.2 monospace; color: #000000; margin: 0;\n"
+    "  .printout, noscript pre { display: block; font: 10pt/1.2 monospace; color: var(--pc-black); margin: 0;\n"
     "    white-space: pre-wrap; overflow-wrap: anywhere; } }\n";
 
 // What the page says about keys: the viewer's, and the browser's that it leaves alone.

@@ -13,6 +13,7 @@
 #include "image/fixed_data.h"
 #include "image/report_format.h"
 #include "image/text_model.h"
+#include "platform/pc_colours.h"
 
 namespace selfview::app {
 namespace {
@@ -27,25 +28,28 @@ const std::string kIndexScript = std::string(kSiteAssetsFolder) + "/index.js";
 // the CSS pixel one dot each, elsewhere dots repeated or left out evenly, never blended, as the
 // viewer's own page scales its screen. The grid's column is the picture and the card's padding.
 constexpr std::string_view kSiteStyle =
-    "html { background: #000000; color: #aaaaaa; }\n"
+    "html { background: var(--pc-black); color: var(--pc-light-grey); }\n"
     "body { font: 16px/22px system-ui, sans-serif; margin: 0 auto; padding: 12px; max-width: 1720px; }\n"
-    "a { color: #55ffff; }\n"
-    "h1 { color: #ffffff; font-size: 24px; line-height: 30px; margin: 0 0 4px; }\n"
+    "a { color: var(--pc-light-cyan); }\n"
+    "h1 { color: var(--pc-white); font-size: 24px; line-height: 30px; margin: 0 0 4px; }\n"
     ".summary, .shown { margin: 4px 0; }\n"
     ".controls, .pager { display: flex; flex-wrap: wrap; gap: 8px 16px; align-items: center; margin: 12px 0; }\n"
     ".controls[hidden], .pager[hidden] { display: none; }\n"
-    "select, button { font: inherit; color: #ffffff; background: #222222; border: 1px solid #666666;\n"
+    "select, button { font: inherit; color: var(--pc-white); background: #222222; border: 1px solid #666666;\n"
     "  border-radius: 4px; min-height: 44px; padding: 4px 10px; max-width: 100%; }\n"
     "button[aria-pressed=\"true\"] { background: #005555; }\n"
     "button:disabled { opacity: 0.4; }\n"
-    "select:focus-visible, button:focus-visible, a:focus-visible { outline: 2px solid #55ffff; outline-offset: 2px; }\n"
+    "select:focus-visible, button:focus-visible, a:focus-visible { outline: 2px solid var(--pc-light-cyan); "
+    "outline-offset: 2px; }\n"
     ".cards { display: grid; grid-template-columns: repeat(auto-fill, min(100%, 382px)); gap: 16px;\n"
     "  padding: 0; margin: 0; list-style: none; }\n"
     ".card { background: #111111; border: 1px solid #333333; padding: 10px; min-width: 0; overflow-wrap: anywhere; }\n"
     ".picture { display: block; line-height: 0; }\n"
-    ".picture img { width: 100%; max-width: 360px; height: auto; image-rendering: pixelated; background: #000000; }\n"
+    ".picture img { width: 100%; max-width: 360px; height: auto; image-rendering: pixelated; background: "
+    "var(--pc-black); }\n"
     ".title { font: 16px/20px \"DejaVu Sans Mono\", monospace; margin: 6px 0 2px; white-space: pre-wrap; }\n"
-    ".title a { display: flex; align-items: center; min-height: 36px; color: #ffff55; text-decoration: none; }\n"
+    ".title a { display: flex; align-items: center; min-height: 36px; color: var(--pc-yellow); text-decoration: none; "
+    "}\n"
     ".title a:hover { text-decoration: underline; }\n"
     ".facts { display: grid; grid-template-columns: auto 1fr; gap: 0 12px; margin: 2px 0; font-size: 14px; "
     "line-height: 20px; }\n"
@@ -56,7 +60,7 @@ constexpr std::string_view kSiteStyle =
     ".bookmarks a, .links a { display: block; min-height: 36px; line-height: 36px; padding: 0 10px;\n"
     "  border: 1px solid #2a4a4a; border-radius: 4px; background: #0a1a1a; text-decoration: none;\n"
     "  white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }\n"
-    ".bookmarks b { color: #ffffff; font-weight: normal; margin-right: 6px; }\n"
+    ".bookmarks b { color: var(--pc-white); font-weight: normal; margin-right: 6px; }\n"
     // A finger needs 44 pixels.
     "@media (pointer: coarse) { .bookmarks a, .links a { min-height: 44px; line-height: 44px; }\n"
     "  .title a { min-height: 44px; } }\n"
@@ -388,7 +392,7 @@ std::vector<SiteFile> indexFiles(std::vector<IndexCard> cards, std::size_t probl
 
 std::string siteHead(std::string_view title, const PageScripts& scripts, std::string_view moreStyle)
 {
-    const std::string style = std::string(kSiteStyle) + std::string(moreStyle);
+    const std::string style = platform::colours::cssPaletteRule() + std::string(kSiteStyle) + std::string(moreStyle);
     return headWithPolicy(title, contentSecurityPolicy(style, scripts, true), style);
 }
 

@@ -67,7 +67,7 @@ constexpr std::uint16_t kLinesPerBlock = 100;
 
 constexpr std::string_view kStaticStyle =
     // Room below the last line, so that every bookmark can come to the top.
-    "body { margin: 0; padding: 8px 8px 100vh; background: #000000; }\n"
+    "body { margin: 0; padding: 8px 8px 100vh; background: var(--pc-black); }\n"
     ".text { --cell-scale: 1; font-size: calc(16px * var(--cell-scale)); line-height: calc(16px * var(--cell-scale));\n"
     "  overflow-x: auto; }\n"
     ".title-row, .bookmarks { user-select: none; }\n"
@@ -76,9 +76,9 @@ constexpr std::string_view kStaticStyle =
     ".block { display: block; width: max-content; content-visibility: auto;\n"
     "  contain-intrinsic-size: auto 80ch auto calc(1600px * var(--cell-scale)); }\n"
     ".bookmarks { font: 16px \"Px437 IBM VGA9\", monospace; margin-bottom: 8px; }\n"
-    ".bookmarks a { color: #55ffff; margin-right: 1ch; }\n"
+    ".bookmarks a { color: var(--pc-light-cyan); margin-right: 1ch; }\n"
     // The line a link (a search's result) led to, ringed in the viewer's yellow.
-    ".line:target { outline: 1px solid #ffff55; outline-offset: -1px; }\n"
+    ".line:target { outline: 1px solid var(--pc-yellow); outline-offset: -1px; }\n"
     "@media (min-width: 1460px) { .text { --cell-scale: 2; } }\n"
     // Printed in its colours where the printer can, and whole.
     "@media print { body { padding: 8px; } * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"

@@ -108,12 +108,32 @@ inline constexpr auto kCssTexts = [] {
 }  // namespace detail
 
 // kPalette as CSS colours ("#rrggbb"), for stylesheets, written out when this is compiled.
-inline constexpr auto kPcRgb = [] {
+inline constexpr auto kPcCss = [] {
     std::array<const char*, kPalette.size()> texts{};
     for (std::size_t colour = 0; colour < kPalette.size(); ++colour)
         texts[colour] = detail::kCssTexts[colour].data();
     return texts;
 }();
+
+// The palette's names as a page's rules use them: "var(--pc-light-cyan)" is kPcCss[11].
+inline constexpr std::array<std::string_view, kPalette.size()> kCssNames{
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light-grey",
+    "dark-grey", "light-blue", "light-green", "light-cyan", "light-red", "light-magenta", "yellow", "white"};
+
+// The rule that gives a page the palette as custom properties, "--pc-black: #000000" and so
+// on, so that its own rules name a PC colour and never write its value again.
+inline std::string cssPaletteRule()
+{
+    std::string rule = ":root {";
+    for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
+        rule += colour == 0 ? " --pc-" : "; --pc-";
+        rule += kCssNames[colour];
+        rule += ": ";
+        rule += kPcCss[colour];
+    }
+    rule += "; }\n";
+    return rule;
+}
 
 // The PC colour nearest to an RGB colour, by the distance in RGB: among all 16, or among the 8 a
 // background can take.
@@ -139,7 +159,7 @@ constexpr std::uint8_t nearestPcColour(Rgb wanted, ColourRange range)
 static_assert(nearestPcColour({0xff, 0xff, 0x55}, ColourRange::All) == 14, "yellow");
 static_assert(nearestPcColour({0xff, 0xff, 0xff}, ColourRange::Background) == 7, "white as a background is light grey");
 static_assert(ansiColour(1) == 4 && ansiColour(4) == 1, "PC 1 is blue and 4 red; ANSI has them the other way");
-static_assert(std::string_view(kPcRgb[6]) == "#aa5500" && std::string_view(kPcRgb[9]) == "#5555ff",
+static_assert(std::string_view(kPcCss[6]) == "#aa5500" && std::string_view(kPcCss[9]) == "#5555ff",
               "CSS text of the palette, two digits a channel");
 static_assert(ansiColour(6) == 3 && ansiColour(14) == 11, "PC brown is ANSI yellow");
 
