@@ -136,6 +136,19 @@ void FrameWriter::resetAttributes(std::string& out)
         lineDrawing_ = LineDrawing::Unknown;
 }
 
+// The whole terminal as the scroll region again and its attributes plain; the pen and the
+// cursor's place are no longer known.
+void FrameWriter::resetRegionAndPen(std::string& out, int terminalRows)
+{
+    if (regionSet_) {
+        out += withParameters(capabilities_.scrollRegion, 0, terminalRows - 1);
+        regionSet_ = false;
+    }
+    resetAttributes(out);
+    pen_ = Pen{};
+    cursorRow_ = cursorColumn_ = -1;
+}
+
 void FrameWriter::useLineDrawing(std::string& out, bool on)
 {
     const LineDrawing wanted = on ? LineDrawing::On : LineDrawing::Off;
@@ -324,14 +337,8 @@ std::string FrameWriter::frame(const TextScreen& screen, const Placement& placem
         frontValid_ && placement == placement_ && shownScreen_ == &screen && screen.changes() >= shownChanges_;
     int shift = 0;
     if (!rowsKnown) {
-        if (regionSet_) {
-            out += withParameters(capabilities_.scrollRegion, 0, placement.terminalRows - 1);
-            regionSet_ = false;
-        }
-        resetAttributes(out);
+        resetRegionAndPen(out, placement.terminalRows);
         out += capabilities_.clearScreen;
-        pen_ = Pen{};
-        cursorRow_ = cursorColumn_ = -1;
         for (auto& row : frontKnown_)
             row.fill(false);
         frontValid_ = true;
@@ -367,13 +374,7 @@ std::string FrameWriter::release()
     std::string out;
     if (glyphs_)
         useLineDrawing(out, false);
-    if (regionSet_) {
-        out += withParameters(capabilities_.scrollRegion, 0, placement_.terminalRows - 1);
-        regionSet_ = false;
-    }
-    resetAttributes(out);
-    pen_ = Pen{};
-    cursorRow_ = cursorColumn_ = -1;
+    resetRegionAndPen(out, placement_.terminalRows);
     return out;
 }
 

@@ -71,6 +71,7 @@ private:
     void writeCellsInCharacterSet(std::string& out, const TextScreen& screen, int row, int from, int to);
     void useLineDrawing(std::string& out, bool on);
     void resetAttributes(std::string& out);
+    void resetRegionAndPen(std::string& out, int terminalRows);
     bool mayEraseTail(const Placement& placement) const;
     bool isBottomRight(const Placement& placement, int row, int column) const;
 
