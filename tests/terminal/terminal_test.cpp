@@ -62,6 +62,17 @@ struct PseudoTerminal {
         return bytes;
     }
 
+    // What is sent until `needle` has come, or ten seconds have passed (a loaded machine may
+    // keep the child from running for seconds).
+    std::string sentUntil(const std::string& needle, std::string sent = {}) const
+    {
+        for (int tries = 0; tries < 5000 && sent.find(needle) == std::string::npos; ++tries) {
+            sent += this->sent();
+            usleep(2000);
+        }
+        return sent;
+    }
+
     struct termios modes() const
     {
         struct termios found {};
@@ -187,11 +198,7 @@ TEST_F(TerminalOnPty, AFatalSignalAfterAResizeGivesBackTheWholeNewHeight)
     });
     // Curses hands out keys that wait before it sees a resize, so the second key goes only once
     // the screen has been drawn anew, centred in the 40 rows (its first row on row 8).
-    std::string sent;
-    for (int tries = 0; tries < 1000 && sent.find("\x1b[8;1H") == std::string::npos; ++tries) {
-        sent += pty.sent();
-        usleep(2000);
-    }
+    std::string sent = pty.sentUntil("\x1b[8;1H");
     ASSERT_NE(sent.find("\x1b[8;1H"), std::string::npos) << "the resize was not drawn";
     ASSERT_EQ(write(pty.master, "b", 1), 1);
     int status = 0;
@@ -235,11 +242,7 @@ TEST_F(TerminalOnPty, AStopGivesTheShellItsModesAndGoingOnTakesOursBack)
     kill(child, SIGCONT);
     ASSERT_EQ(waitpid(child, &status, WCONTINUED), child);
     // The continue signal's handler has run once the alternate screen is back.
-    std::string afterStop;
-    for (int tries = 0; tries < 500 && afterStop.find(kEnterAlternateScreen) == std::string::npos; ++tries) {
-        afterStop += pty.sent();
-        usleep(2000);
-    }
+    const std::string afterStop = pty.sentUntil(kEnterAlternateScreen);
     EXPECT_NE(afterStop.find(kEnterAlternateScreen), std::string::npos) << "the alternate screen did not come back";
     EXPECT_EQ(describe(pty.modes()), describe(ourModes)) << "the raw mode did not come back";
     kill(child, SIGKILL);
