@@ -91,10 +91,8 @@ TEST(SiteIndexFiles, AnyNameOrTitleIsAStringOfTheCardData)
 {
     const auto files = app::indexFiles({card("say \"hi\"\\\t<script>\xff.exe", "caf\xc3\xa9 \xe2\x99\xa5", 1)}, 0);
     const std::string data = fileNamed(files, "assets/cards.js");
-    EXPECT_NE(
-        data.find(
-            "\"say \\u0022hi\\u0022\\u005c\\u0009\\u003cscript>\xef\xbf\xbd.exe\",0,\"caf\xc3\xa9 \xe2\x99\xa5\""),
-        std::string::npos)
+    EXPECT_NE(data.find("\"say \\\"hi\\\"\\\\\\u0009\\u003cscript>\xef\xbf\xbd.exe\",0,\"caf\xc3\xa9 \xe2\x99\xa5\""),
+              std::string::npos)
         << data;
 }
 

@@ -84,21 +84,38 @@ std::string fileLoader(std::span<const SiteScript> files)
 
 std::string cspSource(std::string_view text) { return "'sha256-" + base64(sha256(text)) + "'"; }
 
-std::string jsString(std::string_view text)
+void appendJsonString(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
+    constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";       // U+2028
+    constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
+    out += '"';
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || c == '<' || byte < 0x20) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '<' || byte < 0x20) {
             out += "\\u00";
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
+        } else if (const auto three = text.substr(at, 3);
+                   byte == 0xE2 && (three == kLineSeparator || three == kParagraphSeparator)) {
+            out += three == kLineSeparator ? "\\u2028" : "\\u2029";
+            at += three.size() - 1;
         } else {
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string jsString(std::string_view text)
+{
+    std::string out;
+    appendJsonString(out, text);
+    return out;
 }
 
 void appendHtmlEscaped(std::string& out, std::string_view text)

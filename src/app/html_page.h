@@ -28,8 +28,10 @@ std::string cspSource(std::string_view text);
 // The bytes in base64, as a page holds binary data.
 std::string base64(std::span<const std::uint8_t> bytes);
 
-// `text` as a JavaScript string literal (and a JSON string) that is safe inside a <script>
-// element too.
+// `text` (UTF-8) as a JavaScript string literal and a JSON string, safe inside a <script>
+// element too: \" and \\, control characters and < as \u00XX, and U+2028 and U+2029, which
+// end a line in older JavaScript, as \u2028 and \u2029.
+void appendJsonString(std::string& out, std::string_view text);
 std::string jsString(std::string_view text);
 
 // Text for HTML: &, <, > and " as entities.

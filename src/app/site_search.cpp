@@ -19,26 +19,6 @@ bool isWordByte(std::uint8_t byte)
            (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5) || (byte >= 0xE0 && byte <= 0xEB);
 }
 
-void appendJsonString(std::string& out, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 std::string glyphText(std::string_view bytes)
 {
     std::string out;
@@ -310,18 +290,20 @@ PageScripts searchScripts()
 std::string_view searchStyle()
 {
     return "#search { margin: 12px 0; }\n"
-           "#search label { display: block; color: #ffffff; margin-bottom: 4px; }\n"
+           "#search label { display: block; color: var(--pc-white); margin-bottom: 4px; }\n"
            "#search-field { font: inherit; width: min(100%, 480px); box-sizing: border-box; min-height: 44px; "
-           "padding: 4px 10px; color: #ffffff; background: #222222; border: 1px solid #666666; border-radius: 4px; }\n"
+           "padding: 4px 10px; color: var(--pc-white); background: #222222; border: 1px solid #666666; border-radius: "
+           "4px; }\n"
            "#search-results { list-style: none; padding: 0; margin: 8px 0; }\n"
            "#search-results li { background: #111111; border: 1px solid #333333; padding: 4px 10px; margin: 6px 0; "
            "overflow-wrap: anywhere; }\n"
-           ".result-title { color: #ffff55; font-family: \"DejaVu Sans Mono\", monospace; text-decoration: none; }\n"
+           ".result-title { color: var(--pc-yellow); font-family: \"DejaVu Sans Mono\", monospace; text-decoration: "
+           "none; }\n"
            ".result-title, .result-where a { display: inline-block; min-height: 36px; line-height: 36px; }\n"
            ".result-where { color: #777777; font-size: 14px; }\n"
            ".result-line { display: block; font: 16px/20px \"DejaVu Sans Mono\", monospace; white-space: pre-wrap; "
-           "color: #aaaaaa; background: #000000; padding: 2px 6px; margin-bottom: 4px; }\n"
-           "#search-results mark { background: #aa5500; color: #ffffff; }\n"
+           "color: var(--pc-light-grey); background: var(--pc-black); padding: 2px 6px; margin-bottom: 4px; }\n"
+           "#search-results mark { background: var(--pc-brown); color: var(--pc-white); }\n"
            // A finger needs 44 pixels.
            "@media (pointer: coarse) { .result-title, .result-where a { min-height: 44px; line-height: 44px; } }\n";
 }
