@@ -8,7 +8,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser } from "./harness.mjs";
-import { buildCopiesSite, buildSiteFixture, fixtureLine } from "./site_fixture.mjs";
+import { buildCopiesSite, buildSiteFixture, fixtureLine, openSitePage } from "./site_fixture.mjs";
 
 const kCardsPerPage = 200;
 const [fixture, copies] = await Promise.all([buildSiteFixture(), buildCopiesSite(kCardsPerPage + 1)]);
@@ -16,33 +16,7 @@ const [fixture, copies] = await Promise.all([buildSiteFixture(), buildCopiesSite
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
-
-// A page of a site in a context of its own; every request outside the site is refused and
-// recorded, as are the policy's refusals and the page's errors, which `close` expects to be none.
-async function openSite(siteUrl, path, contextOptions = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...contextOptions });
-  const outside = [];
-  const refused = [];
-  const errors = [];
-  await context.route("**/*", (route) => {
-    if (route.request().url().startsWith(siteUrl)) return route.continue();
-    outside.push(route.request().url());
-    return route.abort();
-  });
-  const page = await context.newPage();
-  page.on("console", (message) => {
-    if (/Content Security Policy|Refused/i.test(message.text())) refused.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(siteUrl + path);
-  return {
-    page,
-    async close() {
-      await context.close();
-      assert.deepEqual({ outside, refused, errors }, { outside: [], refused: [], errors: [] });
-    },
-  };
-}
+const openSite = (siteUrl, path, contextOptions) => openSitePage(browser, siteUrl, path, contextOptions);
 
 // The cards shown, as a reader sees them.
 function shownCards(page) {

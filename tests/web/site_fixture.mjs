@@ -2,7 +2,9 @@
 // for the tests of the site in a browser: titles plain, long, in code page 437's letters and
 // none; folders three deep, with spaces and letters outside ASCII; from none to ten bookmarks;
 // from a few lines to some hundreds; one word in exactly three documents. What each document
-// holds comes back with the site, for the tests to check the pages against.
+// holds comes back with the site, for the tests to check the pages against; `openSitePage`
+// opens one of its pages with every request outside the site refused and recorded.
+import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -111,4 +113,31 @@ export async function buildCopiesSite(count) {
   const site = join(folder, "site");
   await run(selfviewPath, ["site", input, "-o", site]);
   return { site, siteUrl: pathToFileURL(site).href + "/" };
+}
+
+// A page of a site in a context of its own; every request outside the site is refused and
+// recorded, as are the policy's refusals and the page's errors, which `close` expects to be none.
+export async function openSitePage(browser, siteUrl, path, contextOptions = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...contextOptions });
+  const outside = [];
+  const refused = [];
+  const errors = [];
+  await context.route("**/*", (route) => {
+    if (route.request().url().startsWith(siteUrl)) return route.continue();
+    outside.push(route.request().url());
+    return route.abort();
+  });
+  const page = await context.newPage();
+  page.on("console", (message) => {
+    if (/Content Security Policy|Refused/i.test(message.text())) refused.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(siteUrl + path);
+  return {
+    context, page, outside, refused, errors,
+    async close() {
+      await context.close();
+      assert.deepEqual({ outside, refused, errors }, { outside: [], refused: [], errors: [] });
+    },
+  };
 }

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import { launchBrowser, makeImage, scratchFolder, selfview } from "./harness.mjs";
+import { openSitePage } from "./site_fixture.mjs";
 
 const folder = scratchFolder();
 const input = join(folder, "in");
@@ -31,24 +32,7 @@ before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
 // A page of the site in a context where every request outside the site is refused and recorded.
-async function openSite(path) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const outside = [];
-  const refused = [];
-  const errors = [];
-  await context.route("**/*", (route) => {
-    if (route.request().url().startsWith(siteUrl)) return route.continue();
-    outside.push(route.request().url());
-    return route.abort();
-  });
-  const page = await context.newPage();
-  page.on("console", (message) => {
-    if (/Content Security Policy|Refused/i.test(message.text())) refused.push(message.text());
-  });
-  page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(siteUrl + path);
-  return { context, page, outside, refused, errors };
-}
+const openSite = (path) => openSitePage(browser, siteUrl, path, { viewport: { width: 1000, height: 700 } });
 
 // Types the query and waits until the status tells the outcome and each result's line is in.
 async function searchFor(page, query) {
