@@ -10,6 +10,7 @@
 #include "app/cli.h"
 #include "app/image_to_view.h"
 #include "app/tools.h"
+#include "command_line_run.h"
 #include "image/extract.h"
 #include "image/layout.h"
 #include "picture_decode.h"
@@ -20,38 +21,15 @@ namespace {
 
 using testing::TemporaryFolder;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
-// Parses as main does; `arguments` start with the program's name.
 std::variant<app::CommandLine, int> parse(const std::vector<std::string>& arguments, std::ostream& out,
                                           std::ostream& err)
 {
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
-    return app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    return testing::parseCommandLine(arguments, out, err);
 }
 
-// Parses and runs as main does, short of viewing.
-Outcome run(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "selfview");
-    std::ostringstream out;
-    std::ostringstream err;
-    const auto parsed = parse(arguments, out, err);
-    Outcome outcome;
-    if (const int* status = std::get_if<int>(&parsed))
-        outcome.status = *status;
-    else
-        outcome.status = app::runTool(std::get<app::CommandLine>(parsed), err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
+Outcome run(std::vector<std::string> arguments) { return testing::runCommandLine(std::move(arguments)); }
 
 // One line: "selfview: ..." and a single line end.
 void expectOneLine(const std::string& err)

@@ -18,6 +18,7 @@
 #include "app/site_build.h"
 #include "app/site_manifest.h"
 #include "app/tools.h"
+#include "command_line_run.h"
 #include "temporary_folder.h"
 
 namespace selfview {
@@ -28,26 +29,9 @@ using testing::fileText;
 using testing::TemporaryFolder;
 using testing::writeFileText;
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
+using testing::Outcome;
 
-Outcome run(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "selfview");
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    Outcome outcome;
-    outcome.status = std::holds_alternative<int>(parsed) ? std::get<int>(parsed)
-                                                         : app::runTool(std::get<app::CommandLine>(parsed), err);
-    outcome.err = err.str();
-    return outcome;
-}
+Outcome run(std::vector<std::string> arguments) { return testing::runCommandLine(std::move(arguments)); }
 
 // A file of the site as the file system has it: were it written again, its inode or time would
 // change even where its bytes did not.

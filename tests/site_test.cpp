@@ -13,6 +13,7 @@
 #include "app/cli.h"
 #include "app/site.h"
 #include "app/tools.h"
+#include "command_line_run.h"
 #include "temporary_folder.h"
 
 namespace selfview {
@@ -23,26 +24,9 @@ using testing::fileText;
 using testing::TemporaryFolder;
 using testing::writeFileText;
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
+using testing::Outcome;
 
-Outcome run(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "selfview");
-    std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const auto parsed = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    Outcome outcome;
-    outcome.status = std::holds_alternative<int>(parsed) ? std::get<int>(parsed)
-                                                         : app::runTool(std::get<app::CommandLine>(parsed), err);
-    outcome.err = err.str();
-    return outcome;
-}
+Outcome run(std::vector<std::string> arguments) { return testing::runCommandLine(std::move(arguments)); }
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
