@@ -311,6 +311,62 @@ TEST(SiteJobs, EachIndexOnceAndTheFirstFailureByIndex)
     }
 }
 
+TEST(SiteInOrder, TakesEachItemInTheOrderOfItsNumberOnOneThreadAtATime)
+{
+    constexpr std::size_t kCount = 2000;
+    std::vector<std::size_t> taken;
+    std::atomic<int> takingNow{0};
+    std::atomic<std::size_t> takenCount{0};
+    bool overlapped = false;
+    app::InOrder<std::string> inOrder([&](std::size_t k, std::string item) {
+        overlapped = overlapped || ++takingNow != 1;
+        EXPECT_EQ(item, std::to_string(k));
+        taken.push_back(k);
+        ++takenCount;
+        --takingNow;
+    });
+    std::atomic<bool> waitedTooLittle{false};
+    // Each eight put from the last to the first, so that most wait for those before them; no
+    // more than the threads could wait at once, or none would be left to put the first.
+    app::forEachInParallel(kCount, 8, [&](std::size_t k) {
+        const std::size_t number = k / 8 * 8 + 7 - k % 8;
+        inOrder.put(number, std::to_string(number));
+        if (number % 2 == 0) {
+            inOrder.waitFor(number);
+            if (takenCount <= number)
+                waitedTooLittle = true;
+        }
+    });
+    EXPECT_FALSE(overlapped);
+    EXPECT_FALSE(waitedTooLittle);
+    ASSERT_EQ(taken.size(), kCount);
+    EXPECT_TRUE(std::ranges::is_sorted(taken));
+    EXPECT_EQ(std::ranges::adjacent_find(taken), taken.end());
+
+    // Puts that wait while a few items wait already, in the order the jobs are handed out.
+    std::vector<std::size_t> slowlyTaken;
+    app::InOrder<std::size_t> slow(
+        [&](std::size_t k, std::size_t item) {
+            EXPECT_EQ(k, item);
+            slowlyTaken.push_back(k);
+        },
+        2);
+    app::forEachInParallel(kCount, 8, [&](std::size_t k) { slow.put(k, k); });
+    EXPECT_EQ(slowlyTaken.size(), kCount);
+    EXPECT_TRUE(std::ranges::is_sorted(slowlyTaken));
+
+    // A take that fails lets no one wait for ever: the waiting see an error, the putter the failure.
+    app::InOrder<int> failing([](std::size_t k, int) {
+        if (k == 3)
+            throw std::runtime_error("three");
+    });
+    for (int k = 0; k < 3; ++k)
+        failing.put(k, k);
+    failing.waitFor(2);
+    EXPECT_THROW(failing.put(3, 3), std::runtime_error);
+    EXPECT_THROW(failing.waitFor(3), std::runtime_error);
+}
+
 TEST_F(SiteBuildTest, TextsAreTakenOnlyWhenAskedAndMadeAsTheViewerMakesThem)
 {
     writeFileText(folder / "in/notes.txt", "Plain notes\nwith a tilde ~ in them\n");

@@ -64,12 +64,20 @@ std::string safeStem(std::string_view relativePath)
     return stem;
 }
 
+// What the run keeps of a document once its files are made: its image is dropped by then, and
+// what the index and the search take of it has gone to them.
 struct Document {
     std::string relativePath;
     std::string page;  // the page name, without extension
-    std::vector<std::uint8_t> bytes;
-    LoadedImage image;
     std::string hash;  // of the source file's content: the image, or the text it was made from
+};
+
+// A document's image while its files are made.
+struct LoadedDocument {
+    const std::string& relativePath;
+    const std::string& page;
+    const std::vector<std::uint8_t>& bytes;
+    const Segment& segment;
 };
 
 struct Problem {
@@ -132,8 +140,6 @@ std::string pagePath(const std::string& page, std::string_view ending)
     return std::string(kDocumentsFolder) + "/" + page + std::string(ending);
 }
 
-std::string pagePath(const Document& document, std::string_view ending) { return pagePath(document.page, ending); }
-
 std::string problemsPage(const std::vector<Problem>& problems)
 {
     std::string out = siteHead("Files not loaded");
@@ -164,11 +170,8 @@ std::string firstScreenPicture(const std::vector<std::uint8_t>& bytes, const std
 }
 
 // The search's files; the version of the index, which the index page names.
-Result<std::string> writeSearchIndex(const SiteWriter& writer, const std::vector<Document>& documents)
+Result<std::string> writeSearchIndex(const SiteWriter& writer, const SearchIndex& index)
 {
-    SearchIndex index;
-    for (const auto& document : documents)
-        index.addDocument(document.page, titlePhrase(*document.image.segment), *document.image.segment);
     if (const auto made = writer.makeFolder(kSearchFolder); !made)
         return made.error();
     for (const auto& [name, contents] : index.files()) {
@@ -180,9 +183,9 @@ Result<std::string> writeSearchIndex(const SiteWriter& writer, const std::vector
 
 // A document's files are made from its source and its page name alone: the next run keeps them
 // as they are while those stay the same. What is made from all documents is written after them.
-Result<void> writeDocument(const SiteWriter& writer, const Document& document)
+Result<void> writeDocument(const SiteWriter& writer, const LoadedDocument& document)
 {
-    const Segment& segment = *document.image.segment;
+    const Segment& segment = document.segment;
     const std::string picture = firstScreenPicture(document.bytes, document.relativePath);
     for (const auto& [ending, contents] : std::initializer_list<std::pair<std::string_view, std::string>>{
              {".html", interactiveSitePage(document.bytes, segment, "../")},
@@ -190,10 +193,10 @@ Result<void> writeDocument(const SiteWriter& writer, const Document& document)
              {".txt", extractText(segment, TextFormat::Plain)},
              {".png", picture},
              {kSearchLinesEnding, searchLinesScript(document.page, segment)}}) {
-        if (const auto written = writer.write(pagePath(document, ending), contents); !written)
+        if (const auto written = writer.write(pagePath(document.page, ending), contents); !written)
             return written;
     }
-    return writer.write(pagePath(document, ".exe"), document.bytes);
+    return writer.write(pagePath(document.page, ".exe"), document.bytes);
 }
 
 // The image made of a text by an earlier run of the same build, read back from the site, where
@@ -247,18 +250,22 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 
 }  // namespace
 
+std::string PageNamer::nameFor(std::string_view relativePath)
+{
+    const std::string stem = safeStem(relativePath);
+    std::string name = stem;
+    for (int suffix = 2; taken_.contains(name); ++suffix)
+        name = stem + "-" + std::to_string(suffix);
+    taken_.insert(name);
+    return name;
+}
+
 std::vector<std::string> sitePageNames(const std::vector<std::string>& relativePaths)
 {
     std::vector<std::string> names;
-    std::set<std::string> taken;
-    for (const auto& path : relativePaths) {
-        const std::string stem = safeStem(path);
-        std::string name = stem;
-        for (int suffix = 2; taken.contains(name); ++suffix)
-            name = stem + "-" + std::to_string(suffix);
-        taken.insert(name);
-        names.push_back(name);
-    }
+    PageNamer namer;
+    for (const auto& path : relativePaths)
+        names.push_back(namer.nameFor(path));
     return names;
 }
 
@@ -280,26 +287,6 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
     std::vector<Problem> problems;
     const auto files = filesUnder(folder, site, problems);
     const std::size_t walkProblems = problems.size();
-    std::vector<SourceReading> readings(files.size());
-    forEachInParallel(files.size(), jobs, [&](std::size_t k) {
-        readings[k] = readSource(folder, files[k], commandLine.texts, imagesMadeBefore(previous, site, files[k]));
-    });
-    std::vector<Document> documents;
-    std::size_t textsLeftOut = 0;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        auto& reading = readings[k];
-        if (reading.kind == SourceReading::Kind::Document)
-            documents.push_back({files[k], "", std::move(reading.bytes), std::move(*reading.image), reading.hash});
-        else if (reading.kind == SourceReading::Kind::Problem)
-            problems.push_back({files[k], reading.reason});
-        textsLeftOut += reading.kind == SourceReading::Kind::TextLeftOut ? 1 : 0;
-    }
-    std::vector<std::string> paths;
-    for (const auto& document : documents)
-        paths.push_back(document.relativePath);
-    const auto names = sitePageNames(paths);
-    for (std::size_t k = 0; k < documents.size(); ++k)
-        documents[k].page = names[k];
 
     SiteWriter writer(site);
     const auto fail = [&](const Error& failure) { return reportFailure(failure, err); };
@@ -313,56 +300,100 @@ int runSite(const CommandLine& commandLine, std::ostream& err)
         if (const auto written = writer.write(asset.name, asset.contents); !written)
             return fail(written.error());
     }
-    // Each document on a thread of its own, its files kept where its source and page name are
-    // those of the last run; a failure is told for the first document that failed, whatever the
-    // order the threads came to them.
-    std::vector<Result<void>> outcomes(documents.size());
-    std::vector<char> kept(documents.size(), 0);
-    forEachInParallel(documents.size(), jobs, [&](std::size_t k) {
-        const Document& document = documents[k];
-        if (const auto files =
-                previous ? unchangedFiles(*previous, site, document.relativePath, document.hash, document.page)
-                         : std::nullopt) {
+
+    // Each file on a thread of its own: read, named once every file before it is known to be a
+    // document or not, its files kept where its source and page name are those of the last run
+    // or made anew, its card and what the search takes of it read, and its image dropped, so
+    // that no more images are held at once than there are jobs. The search's index takes the
+    // documents in the files' order as they come, a few waiting at most. A failure is told for
+    // the first document that failed, whatever the order the threads came to them.
+    std::vector<SourceReading> readings(files.size());  // without their images
+    std::vector<std::string> pages(files.size());
+    std::vector<Result<void>> outcomes(files.size());
+    std::vector<char> kept(files.size(), 0);
+    std::vector<std::optional<IndexCard>> fileCards(files.size());
+    PageNamer namer;
+    InOrder<const std::string*> naming([&](std::size_t k, const std::string* document) {
+        if (document != nullptr)
+            pages[k] = namer.nameFor(*document);
+    });
+    SearchIndex index;
+    InOrder<std::optional<SearchText>> searching(
+        [&](std::size_t k, std::optional<SearchText> text) {
+            if (text)
+                index.addDocument(pages[k], std::move(*text));
+        },
+        std::size_t{jobs} * 2);
+    forEachInParallel(files.size(), jobs, [&](std::size_t k) {
+        SourceReading reading;
+        try {
+            reading = readSource(folder, files[k], commandLine.texts, imagesMadeBefore(previous, site, files[k]));
+        } catch (...) {
+            naming.put(k, nullptr);
+            throw;
+        }
+        const bool isDocument = reading.kind == SourceReading::Kind::Document;
+        naming.put(k, isDocument ? &files[k] : nullptr);
+        const auto drop = [&] {
+            reading.bytes = {};
+            reading.image.reset();
+            readings[k] = std::move(reading);
+        };
+        if (!isDocument) {
+            searching.put(k, std::nullopt);
+            drop();
+            return;
+        }
+        naming.waitFor(k);
+        const LoadedDocument document{files[k], pages[k], reading.bytes, *reading.image->segment};
+        if (const auto files = previous
+                                   ? unchangedFiles(*previous, site, document.relativePath, reading.hash, document.page)
+                                   : std::nullopt) {
             std::vector<std::string> names;
             for (const auto& file : *files)
                 names.push_back(file.name);
             writer.keep(document.relativePath, names);
             kept[k] = 1;
-            return;
+        } else {
+            outcomes[k] = writeDocument(writer.forSource(document.relativePath), document);
         }
-        outcomes[k] = writeDocument(writer.forSource(document.relativePath), document);
+        fileCards[k] =
+            indexCard(document.relativePath, pagePath(document.page, ""), document.bytes.size(), document.segment);
+        auto text = searchTextOf(titlePhrase(document.segment), document.segment);
+        drop();
+        searching.put(k, std::move(text));
     });
-    for (const auto& outcome : outcomes) {
-        if (!outcome)
-            return fail(outcome.error());
+
+    std::vector<Document> documents;
+    std::vector<IndexCard> cards;
+    std::size_t textsLeftOut = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const auto& reading = readings[k];
+        if (!outcomes[k])
+            return fail(outcomes[k].error());
+        if (reading.kind == SourceReading::Kind::Document) {
+            documents.push_back({files[k], pages[k], reading.hash});
+            cards.push_back(std::move(*fileCards[k]));
+        } else if (reading.kind == SourceReading::Kind::Problem) {
+            problems.push_back({files[k], reading.reason});
+        }
+        textsLeftOut += reading.kind == SourceReading::Kind::TextLeftOut ? 1 : 0;
     }
-    // The search's index, made from every document at once, on one thread while the others read
-    // the documents' cards.
-    std::optional<Result<std::string>> searchVersion;
-    std::vector<IndexCard> cards(documents.size());
-    forEachInParallel(documents.size() + 1, jobs, [&](std::size_t k) {
-        if (k == 0) {
-            searchVersion = writeSearchIndex(writer, documents);
-            return;
-        }
-        const Document& document = documents[k - 1];
-        cards[k - 1] =
-            indexCard(document.relativePath, pagePath(document, ""), document.bytes.size(), *document.image.segment);
-    });
-    if (!*searchVersion)
-        return fail(searchVersion->error());
+    const auto searchVersion = writeSearchIndex(writer, index);
+    if (!searchVersion)
+        return fail(searchVersion.error());
     if (const auto written = writer.write("problems.html", problemsPage(problems)); !written)
         return fail(written.error());
-    const IndexAdditions search{searchSection(**searchVersion), searchScripts().files, std::string(searchStyle())};
+    const IndexAdditions search{searchSection(*searchVersion), searchScripts().files, std::string(searchStyle())};
     for (const auto& file : indexFiles(std::move(cards), problems.size(), search)) {
         if (const auto written = writer.write(file.name, file.contents); !written)
             return fail(written.error());
     }
     // Only once every file is written does the site know which are left over.
     std::set<std::string> keptPages;
-    for (std::size_t k = 0; k < documents.size(); ++k) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
         if (kept[k] != 0)
-            keptPages.insert(documents[k].page);
+            keptPages.insert(pages[k]);
     }
     writer.removeLeftovers(kDocumentsFolder, keptPages);
     // The manifest vouches for files on the disk only.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tools.h"
@@ -18,6 +20,15 @@ inline constexpr const char* kSiteMarker = ".selfview-site";
 // safe in a URL and on any file system: lower-case letters, digits, '-' and '_' only, never a
 // device name of DOS, and unique, with -2, -3, ... where two would otherwise be the same.
 std::vector<std::string> sitePageNames(const std::vector<std::string>& relativePaths);
+
+// The same names one file at a time, in the same order.
+class PageNamer {
+public:
+    std::string nameFor(std::string_view relativePath);
+
+private:
+    std::set<std::string> taken_;
+};
 
 // selfview site DIR -o SITE: the exit status; each file that does not load is told on `err`.
 int runSite(const CommandLine& commandLine, std::ostream& err);

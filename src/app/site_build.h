@@ -4,15 +4,21 @@
 // takes away what no document made any more; and the few threads the documents are made on.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "image/image_file.h"
@@ -31,6 +37,72 @@ unsigned defaultSiteJobs();
 // exception from `work` stops the handing out of more and is thrown again here: of those thrown,
 // the one of the lowest index.
 void forEachInParallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work);
+
+// Items made on several threads, numbered 0, 1, 2, ..., handed to `take` one at a time in the
+// order of their numbers, each as soon as every one before it has come: what must see the
+// documents in the files' order (their page names, the search's index) keeps only those that
+// came early rather than all. Every number must come once, or those after it are never taken.
+// Where `take` is slower than what makes the items, a put waits while `mostWaiting` items wait
+// already, so that they do not pile up: the items must then be put by threads that take their
+// numbers in order (as forEachInParallel hands them out), so that the next is always on its way.
+template <typename Item> class InOrder {
+public:
+    explicit InOrder(std::function<void(std::size_t, Item)> take,
+                     std::size_t mostWaiting = std::numeric_limits<std::size_t>::max())
+        : take_(std::move(take)), mostWaiting_(mostWaiting)
+    {
+    }
+
+    // Item `index`, and then every item waiting that follows on from the ones taken, on this
+    // thread, unless another is taking them already.
+    void put(std::size_t index, Item item)
+    {
+        std::unique_lock guard(lock_);
+        taken_.wait(guard, [&] { return index == next_ || waiting_.size() < mostWaiting_ || failed_; });
+        waiting_.emplace(index, std::move(item));
+        if (taking_)
+            return;
+        taking_ = true;
+        for (auto found = waiting_.find(next_); found != waiting_.end() && !failed_; found = waiting_.find(next_)) {
+            Item taken = std::move(found->second);
+            waiting_.erase(found);
+            const std::size_t at = next_;
+            guard.unlock();
+            try {
+                take_(at, std::move(taken));
+            } catch (...) {
+                guard.lock();
+                failed_ = true;
+                taking_ = false;
+                taken_.notify_all();
+                throw;
+            }
+            guard.lock();
+            ++next_;
+            taken_.notify_all();
+        }
+        taking_ = false;
+    }
+
+    // Once item `index` has been taken; an error where taking an item failed first.
+    void waitFor(std::size_t index)
+    {
+        std::unique_lock guard(lock_);
+        taken_.wait(guard, [&] { return next_ > index || failed_; });
+        if (next_ <= index)
+            throw std::runtime_error("an item before it could not be taken");
+    }
+
+private:
+    std::function<void(std::size_t, Item)> take_;
+    std::size_t mostWaiting_;
+    std::mutex lock_;
+    std::condition_variable taken_;
+    std::map<std::size_t, Item> waiting_;
+    std::size_t next_ = 0;
+    bool taking_ = false;
+    bool failed_ = false;
+};
 
 // What a file under the folder read came to: a document, or the reason it is none, or a text
 // left out since the run takes images only.

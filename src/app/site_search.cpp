@@ -115,20 +115,34 @@ std::vector<std::string> searchWords(std::string_view shownBytes)
 
 std::string shardFileName(std::string_view prefix) { return "w" + hexOf(prefix) + ".js"; }
 
+SearchText searchTextOf(std::string title, const Segment& segment)
+{
+    SearchText text{std::move(title), {}};
+    const std::uint16_t lineCount = LineTable(segment).textLineCount();
+    text.lines.reserve(lineCount);
+    for (std::uint16_t line = 0; line < lineCount; ++line)
+        text.lines.push_back(shownLineBytes(segment, line));
+    return text;
+}
+
 void SearchIndex::addDocument(std::string page, std::string title, const Segment& segment)
 {
+    addDocument(std::move(page), searchTextOf(std::move(title), segment));
+}
+
+void SearchIndex::addDocument(std::string page, SearchText text)
+{
     const auto document = static_cast<std::uint32_t>(documents_.size());
-    const std::uint16_t lineCount = LineTable(segment).textLineCount();
     const auto hash = [this](std::string_view text) {
         for (const char c : text)
             version_ = (version_ ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;  // FNV-1a's prime
         version_ = (version_ ^ 0xFF) * 0x100000001b3;  // where one text ends: no byte of UTF-8 is FFh
     };
     hash(page);
-    hash(title);
-    documents_.push_back({std::move(page), std::move(title), lineCount});
-    for (std::uint16_t line = 0; line < lineCount; ++line) {
-        const std::string shown = shownLineBytes(segment, line);
+    hash(text.title);
+    documents_.push_back({std::move(page), std::move(text.title), static_cast<std::uint32_t>(text.lines.size())});
+    for (std::uint32_t line = 0; line < text.lines.size(); ++line) {
+        const std::string& shown = text.lines[line];
         hash(shown);
         for (auto& word : searchWords(shown)) {
             auto& list = postings_[std::move(word)];

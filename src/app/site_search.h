@@ -41,9 +41,19 @@ std::string shardFileName(std::string_view prefix);
 // words split by their next byte, unless it is one word alone.
 inline constexpr std::size_t kShardPostings = 16384;
 
+// What the index takes of a document: its title row's phrase and each text line as shown, read
+// while its image is at hand, so that the image need not be kept until the index is made.
+struct SearchText {
+    std::string title;
+    std::vector<std::string> lines;  // shownLineBytes of each
+};
+
+SearchText searchTextOf(std::string title, const Segment& segment);
+
 class SearchIndex {
 public:
     // The documents in the order added are the numbers the shards use.
+    void addDocument(std::string page, SearchText text);
     void addDocument(std::string page, std::string title, const Segment& segment);
 
     // Every file of the search folder, the script included: name within the site, and contents.
